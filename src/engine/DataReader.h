@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvina {
+
+// The row-source contract: every value crosses it as text.
+class TDataReader {
+ public:
+  TDataReader() = default;
+  virtual ~TDataReader() = default;
+  TDataReader(const TDataReader&) = delete;
+  TDataReader& operator=(const TDataReader&) = delete;
+
+  virtual std::int32_t RowNo() const { return FCurrentRow; }
+  virtual std::string PositionText() const { return " Row " + std::to_string(FCurrentRow); }
+  virtual bool HasHeader() const { return FHasHeader; }
+  virtual std::string DebugText() const;
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  virtual void OpenDefault() { Open(); }
+  virtual void OpenForPreview(std::int32_t rowLimit) {
+    (void)rowLimit;
+    Open();
+  }
+  virtual void GotoIndex(std::int32_t n) = 0;
+  virtual bool HasNext() = 0;
+  virtual void Next() = 0;
+  virtual std::string ColumnName(std::int32_t i) const = 0;
+  virtual std::string ColumnValue(std::int32_t i) const = 0;
+  virtual std::string FilteredValue(std::int32_t i) const { return ColumnValue(i); }
+  virtual std::int32_t TotalRows() = 0;
+  virtual std::int32_t ColumnCount() const = 0;
+  virtual bool TotalRowsNotKnown() const { return false; }
+  virtual std::string Description() const = 0;
+  virtual std::string BadFileName() const = 0;
+  virtual std::string ClassName() const { return "TDataReader"; }
+
+  void SetHasHeader(bool value) { FHasHeader = value; }
+  std::int32_t CurrentRow() const { return FCurrentRow; }
+
+ protected:
+  void SetCurrentRow(std::int32_t row) { FCurrentRow = row; }
+
+ private:
+  bool FHasHeader = false;
+  std::int32_t FCurrentRow = 0;
+};
+
+}  // namespace corvina

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace corvina {
+
+class TTableStruct;
+
+// The row-sink contract: every value arrives as text; conversion happens inside the writer.
+class TDataWriter {
+ public:
+  TDataWriter() = default;
+  virtual ~TDataWriter() = default;
+  TDataWriter(const TDataWriter&) = delete;
+  TDataWriter& operator=(const TDataWriter&) = delete;
+
+  virtual std::vector<std::string> FieldNames() const = 0;
+  virtual void BeforeWork() {}
+  virtual void AfterWork() {}
+  virtual void NewRecord() {}
+  virtual void SetValue(std::int32_t i, const std::string& value) {
+    (void)i;
+    (void)value;
+  }
+  virtual void Write() {}
+  virtual bool WritesInBatches() const { return false; }
+  virtual std::string FailedValuesText() const { return {}; }
+  virtual std::string ErrorListText() const { return {}; }
+  virtual std::int32_t ErrorCount() const { return 0; }
+  virtual void Flush() {}
+  virtual std::string DescText() const { return {}; }
+  virtual bool NeedsSourceStruct() const { return true; }
+  virtual void InitBySourceTableStruct(const TTableStruct& tableStruct) { (void)tableStruct; }
+  virtual bool NeedsSample() const { return false; }
+  virtual void ReadSourceSample(const std::vector<std::vector<std::string>>& sampleRows) { (void)sampleRows; }
+  virtual std::string ClassName() const { return "TDataWriter"; }
+
+  std::int32_t WriteColumnCount() const { return static_cast<std::int32_t>(FieldNames().size()); }
+  std::string WriterDebugText() const { return "DataWriter class " + ClassName() + "\r\n" + " Desc: " + DescText(); }
+};
+
+}  // namespace corvina
