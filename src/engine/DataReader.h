@@ -3,15 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "app/Object.h"
+
 namespace corvina {
 
 // The row-source contract: every value crosses it as text.
-class TDataReader {
+class TDataReader : public TObject {
  public:
-  TDataReader() = default;
-  virtual ~TDataReader() = default;
-  TDataReader(const TDataReader&) = delete;
-  TDataReader& operator=(const TDataReader&) = delete;
 
   virtual std::int32_t RowNo() const { return FCurrentRow; }
   virtual std::string PositionText() const { return " Row " + std::to_string(FCurrentRow); }
@@ -35,7 +33,7 @@ class TDataReader {
   virtual bool TotalRowsNotKnown() const { return false; }
   virtual std::string Description() const = 0;
   virtual std::string BadFileName() const = 0;
-  virtual std::string ClassName() const { return "TDataReader"; }
+  std::string ClassName() const override { return "TDataReader"; }
 
   void SetHasHeader(bool value) { FHasHeader = value; }
   std::int32_t CurrentRow() const { return FCurrentRow; }

@@ -4,17 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "app/Object.h"
+
 namespace corvina {
 
 class TTableStruct;
 
 // The row-sink contract: every value arrives as text; conversion happens inside the writer.
-class TDataWriter {
+class TDataWriter : public TObject {
  public:
-  TDataWriter() = default;
-  virtual ~TDataWriter() = default;
-  TDataWriter(const TDataWriter&) = delete;
-  TDataWriter& operator=(const TDataWriter&) = delete;
 
   virtual std::vector<std::string> FieldNames() const = 0;
   virtual void BeforeWork() {}
@@ -35,7 +33,7 @@ class TDataWriter {
   virtual void InitBySourceTableStruct(const TTableStruct& tableStruct) { (void)tableStruct; }
   virtual bool NeedsSample() const { return false; }
   virtual void ReadSourceSample(const std::vector<std::vector<std::string>>& sampleRows) { (void)sampleRows; }
-  virtual std::string ClassName() const { return "TDataWriter"; }
+  std::string ClassName() const override { return "TDataWriter"; }
 
   std::int32_t WriteColumnCount() const { return static_cast<std::int32_t>(FieldNames().size()); }
   std::string WriterDebugText() const { return "DataWriter class " + ClassName() + "\r\n" + " Desc: " + DescText(); }
