@@ -31,6 +31,11 @@ class TDataReader : public TObject {
   virtual std::int32_t TotalRows() = 0;
   virtual std::int32_t ColumnCount() const = 0;
   virtual bool TotalRowsNotKnown() const { return false; }
+  // True when TotalRows is only an estimate (a line count): it then serves progress only.
+  virtual bool TotalRowsIsEstimate() const { return false; }
+  // The last row number the row loop may read, or -1 when only the end of the source ends it.
+  // An estimated total never ends reading early; a row window always does.
+  virtual std::int32_t RowLimit() { return TotalRowsNotKnown() || TotalRowsIsEstimate() ? -1 : TotalRows(); }
   virtual std::string Description() const = 0;
   virtual std::string BadFileName() const = 0;
   std::string ClassName() const override { return "TDataReader"; }

@@ -27,6 +27,13 @@ class TDataWriter : public TObject {
   virtual std::string FailedValuesText() const { return {}; }
   virtual std::string ErrorListText() const { return {}; }
   virtual std::int32_t ErrorCount() const { return 0; }
+  // Batch writers: rows held in the current batch that has not been executed yet. The row loop
+  // keeps the source texts of these rows so that failed ones reach the bad-record file as the
+  // source had them.
+  virtual std::int32_t PendingRowCount() const { return 0; }
+  // After a failed batch: the 0-based positions, within that batch, of the rows that failed
+  // (ErrorCount entries), in batch order.
+  virtual std::vector<std::int32_t> FailedRowIndexes() const { return {}; }
   virtual void Flush() {}
   virtual std::string DescText() const { return {}; }
   virtual bool NeedsSourceStruct() const { return true; }
