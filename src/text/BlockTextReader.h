@@ -1,0 +1,112 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvina {
+
+class TCodec;
+
+// Hands out the lines of a text file one by one, decoded to UTF-8, holding at most one block of
+// the file (plus the line that crosses its end) in memory. Small files are read whole.
+//
+// Lines are split at CR LF, a lone CR and a lone LF; a line break at the very end of the file
+// gives no empty last line. Blocks always end on a line break, so a character (of any code page)
+// or a UTF-16 surrogate pair is never cut.
+//
+// Character-set names: "Auto Detect", "Ansi", "UTF-8", "Unicode" (UTF-16LE), "Unicode Big Endian"
+// (UTF-16BE); any other name reads as "Ansi".
+class TBlockTextReader {
+ public:
+  static constexpr std::int64_t kBlockSize = 0x400000;         // 4 MiB
+  static constexpr std::int64_t kMaxInMemorySize = 0x63FFFFF;  // files up to this size are read whole
+
+  TBlockTextReader();
+  ~TBlockTextReader();
+  TBlockTextReader(const TBlockTextReader&) = delete;
+  TBlockTextReader& operator=(const TBlockTextReader&) = delete;
+
+  // Reads the byte-order mark, resolves the character set as "Auto Detect", opens the file (read
+  // whole when small) and positions at 0. Raises "Cannot open \"<path>\": <reason>".
+  void OpenFile(const std::string& path);
+  // Empty or "Auto Detect": from the mark ("Ansi" without one). Logs the resolved name.
+  void SetEncoding(const std::string& name);
+  // Byte offset where reading begins (a value from Position()).
+  void SetStart(std::int64_t offset);
+  // Back to the start offset; counters reset.
+  void Rewind();
+
+  bool HasMore() const;
+
+  // Fast form: the next line without its line break, valid until the next call of ReadLine,
+  // SetStart, Rewind or OpenFile. False (and an empty line) when no line is left. Raises
+  // "Cannot read \"<path>\": <reason>" on a read error.
+  bool ReadLine(std::string_view& line);
+  // The next line, or the empty string when none is left.
+  std::string_view ReadLine();
+  // The line handed out last.
+  std::string_view CurrentLine() const { return FCurrentLine; }
+
+  // Lines handed out since opening or rewinding.
+  std::int64_t LinesRead() const { return FLinesRead; }
+  // Byte offset in the file where the next line begins (after the last line's break).
+  std::int64_t Position() const;
+  // Byte offset where the line handed out last began.
+  std::int64_t LinePosition() const { return FLinePosition; }
+
+  const std::string& FileName() const { return FFileName; }
+  std::int64_t FileSize() const { return FFileSize; }
+  // Bytes of the byte-order mark at the start of the file: 0, 2 or 3.
+  int MarkSize() const { return FMarkSize; }
+  // The resolved character-set name.
+  const std::string& EncodingName() const { return FEncodingName; }
+  bool InMemory() const { return FInMemory; }
+
+  // Up to n lines from the start of the file, each with trailing characters up to and including
+  // the space removed, appended to list.
+  static void ReadFirstLines(const std::string& path, std::int32_t n, std::vector<std::string>& list,
+                             const std::string& encodingName);
+  // File name without folder, the first occurrence of its extension removed.
+  static std::string BaseName(const std::string& path);
+  // From the mark; without one "Unicode Big Endian" / "Unicode" by zero bytes, else "UTF-8".
+  static std::string DetectCharset(const std::string& path);
+
+ private:
+  enum class TUnit : std::uint8_t { Byte, Utf16LE, Utf16BE };
+
+  bool FindLine(std::string_view& raw);
+  bool Refill();
+  void ResetBlock();
+  std::string_view Decode(std::string_view raw);
+
+  std::string FFileName;
+  int FFd = -1;
+  std::int64_t FFileSize = 0;
+  int FMarkSize = 0;
+  std::string FMark;
+  std::string FEncodingName;
+  TUnit FUnit = TUnit::Byte;
+  bool FUtf8 = false;  // "UTF-8" rather than "Ansi"
+  const TCodec* FCodec = nullptr;  // borrowed, process-wide
+  bool FInMemory = false;
+
+  std::int64_t FStart = 0;
+  std::vector<char> FBuf;         // raw bytes: the carried partial line, then the block
+  std::size_t FBegin = 0;         // next line starts here
+  std::size_t FEnd = 0;           // end of the bytes read
+  std::int64_t FBufOffset = 0;    // file offset of FBuf[0]
+  std::int64_t FReadOffset = 0;   // next file offset to read
+  const char* FNextLF = nullptr;  // cached search results within FBuf
+  const char* FNextCR = nullptr;
+  bool FFirstLine = true;
+
+  std::string FDecoded;
+  std::string_view FCurrentLine;
+  std::int64_t FLinesRead = 0;
+  std::int64_t FLinePosition = 0;
+};
+
+}  // namespace corvina
