@@ -1,0 +1,318 @@
+#include "engine/IterativeConverter.h"
+
+#include <exception>
+
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "engine/BadRecordFile.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "model/ConvertItem.h"
+#include "platform/EventPump.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+namespace corvina {
+
+namespace {
+
+TLogger& Global() { return TLog::GetGlobal(); }
+
+std::string Trimmed(const std::string& s) {
+  const auto first = s.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  const auto last = s.find_last_not_of(" \t\r\n");
+  return s.substr(first, last - first + 1);
+}
+
+// Characters, not bytes: a UTF-8 continuation byte does not start a character.
+std::size_t CharacterCount(const std::string& s) {
+  std::size_t n = 0;
+  for (const unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+bool TIterativeConverter::Execute() {
+  try {
+    Init();
+    if (!SkipConvert()) {
+      StartConvert();
+      RowLoop();
+      EndConvert();
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+  return true;
+}
+
+void TIterativeConverter::StartConvert() {
+  FStopped = false;
+  FLoggedErrors = 0;
+  FStopMessageRaised = false;
+  CalcTotalRows();
+  FStatus.Start();
+}
+
+void TIterativeConverter::RowLoop() {
+  FRowsProcessed = 0;
+  FStep = "HasNext";
+  while (HasNext() && !ShouldStop()) {
+    FStep = "ConvertOneRecord";
+    ConvertOneRecord();
+    FStep = "DoAfterConvertSome";
+    UpdateProgress(false);
+    FStep = "Next";
+    Next();
+    ++FRowsProcessed;
+  }
+  AfterLoop();
+}
+
+void TIterativeConverter::EndConvert() {
+  if (!FStopped) FStatus.FixTotal();
+  FStatus.Finish();
+}
+
+bool TIterativeConverter::ShouldStop() {
+  if (FStopped) return true;
+  if (FMaxErrors > 0 && FStatus.ErrorRows > FMaxErrors) {
+    if (!FStopMessageRaised) {
+      FStopMessageRaised = true;
+      FStatus.StopMessage = "Maxinum error count (" + std::to_string(FMaxErrors) + ") exceeded. ";
+      Global().Info(FStatus.StopMessage);
+      FStatus.RaiseStopMessage();
+    }
+    return true;
+  }
+  const std::int32_t limit = RowLimit();
+  return limit >= 0 && RowNo() > limit;
+}
+
+void TIterativeConverter::UpdateProgress(bool afterFlush) {
+  std::int32_t converted = RowNo() - FStatus.ErrorRows - (afterFlush ? 1 : 0);
+  FStatus.ConvertedRows = converted < 0 ? 0 : converted;
+  FStatus.RaiseProgress();
+  CurrentEventPump().ProcessMessages();
+}
+
+void TIterativeConverter::ReportRowError(const std::string& message, const std::string& error) {
+  FStatus.LastError = message + "\r\n" + error;
+  FStatus.RaiseError();
+  if (FLoggedErrors < kMaxLoggedRowErrors) {
+    Global().Error(error);
+    ++FLoggedErrors;
+  }
+}
+
+void TIterativeConverter::ReportException(const std::string& error) {
+  FStatus.LastError = "On record index " + std::to_string(RowNo()) + ", " + error;
+  FStatus.RaiseError();
+  Global().Error(error);
+}
+
+// ---- TGridDataConverter ----
+
+void TGridDataConverter::Init() {
+  FReader = nullptr;
+  FWriter = nullptr;
+  FBadFileCreator = nullptr;
+  FPendingCount = 0;
+  Global().Debug("TGridDataConverter.Init ConvertItem.Prepare");
+  FItem->Prepare();
+  Global().Debug("TGridDataConverter.Init DataReader");
+  FReader = FItem->DataReader();
+  Global().Debug("TGridDataConverter.Init DataWriter");
+  FWriter = FItem->DataWriter();
+  Global().Debug("TGridDataConverter.Init BadFileCreator");
+  FBadFileCreator = &FItem->BadFileCreator();
+  SetMaxErrors(FItem->MaxErrors());
+  Status().SourceDescription = FReader->Description();
+  Status().DestDescription = FWriter->DescText();
+  Global().Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+  Global().Debug("TGridDataConverter.Init DataReader.Open");
+  FReader->Open();
+  Global().Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  FItem->DoAfterDataReaderOpen();
+  Global().Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  FBadFileCreator->StartCreate();
+  FColumnCount = FReader->ColumnCount();
+}
+
+bool TGridDataConverter::WritesNTo1Edge(bool first) const {
+  return !FItem->IsNTo1Part() || (first ? FItem->IsFirstItem() : FItem->IsLastItem());
+}
+
+void TGridDataConverter::StartConvert() {
+  TIterativeConverter::StartConvert();
+  try {
+    if (WritesNTo1Edge(true)) {
+      Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+      FWriter->BeforeWork();
+    }
+    Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    Global().Debug("TGridDataConverter.StartConvert Done");
+  } catch (const std::exception& e) {
+    ReportException(e.what());
+    throw Error(e.what());
+  }
+}
+
+void TGridDataConverter::AfterLoop() {
+  if (!FWriter->WritesInBatches()) return;
+  try {
+    FWriter->Flush();
+    FPendingCount = 0;
+  } catch (const std::exception& e) {
+    HandleBatchFailure(e.what());
+  }
+  UpdateProgress(true);
+}
+
+void TGridDataConverter::EndConvert() {
+  try {
+    if (WritesNTo1Edge(false)) {
+      Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      FWriter->AfterWork();
+    }
+    Global().Debug("TGridDataConverter.EndConvert Done");
+  } catch (const std::exception& e) {
+    ReportException(e.what());
+    return;
+  }
+  if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
+  TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::Finish() {
+  if (FBadFileCreator != nullptr) FBadFileCreator->EndCreate();
+  if (FReader != nullptr) FReader->Close();
+}
+
+bool TGridDataConverter::SkipConvert() {
+  if (FReader->TotalRows() != 0) return false;
+  const TIniFile config(TPaths::ConfigIniFile());
+  return config.ReadBool("DBExport", "NotCreateEmptyExportFile", false);
+}
+
+bool TGridDataConverter::HasNext() { return FReader->HasNext(); }
+
+void TGridDataConverter::Next() {
+  try {
+    FReader->Next();
+  } catch (const std::exception& e) {
+    HandleReadError(e.what());
+  }
+}
+
+bool TGridDataConverter::TotalRowsNotKnown() { return FReader->TotalRowsNotKnown(); }
+
+void TGridDataConverter::CalcTotalRows() {
+  Status().TotalRows = FReader->TotalRows();
+  FRowLimit = FReader->RowLimit();
+  Global().Debug("CalcTotalRows: " + std::to_string(Status().TotalRows));
+}
+
+std::int32_t TGridDataConverter::RowNo() { return FReader != nullptr ? FReader->RowNo() : 0; }
+
+std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
+
+void TGridDataConverter::ConvertOneRecord() {
+  FWriter->NewRecord();
+  for (std::int32_t i = 0; i < FColumnCount; ++i) {
+    std::string value;
+    try {
+      value = FReader->FilteredValue(i);
+    } catch (const std::exception& e) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+      HandleReadError(e.what());
+      return;
+    }
+    try {
+      FWriter->SetValue(i, value);
+    } catch (const std::exception& e) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+      HandleValueError(i, value, e.what());
+      return;
+    }
+  }
+  const bool batch = FWriter->WritesInBatches();
+  if (batch) KeepPendingSourceRow();
+  try {
+    FWriter->Write();
+  } catch (const std::exception& e) {
+    const std::int32_t errors = Status().ErrorRows;
+    if (errors < kWriteErrorDebugLimit) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + FReader->PositionText() + ": " +
+                     e.what());
+    } else if (errors == kWriteErrorDebugLimit) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    }
+    if (batch) {
+      HandleBatchFailure(e.what());
+    } else {
+      HandleWriteError(e.what());
+    }
+    return;
+  }
+  if (batch && FWriter->PendingRowCount() == 0) FPendingCount = 0;
+}
+
+void TGridDataConverter::HandleReadError(const std::string& error) {
+  ++Status().ErrorRows;
+  ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
+}
+
+void TGridDataConverter::HandleValueError(std::int32_t column, const std::string& value, const std::string& error) {
+  ++Status().ErrorRows;
+  const std::string message = "Set Value Error, at " + FReader->PositionText() + ", Col: " + std::to_string(column) +
+                              " [" + FReader->ColumnName(column) + "]" + ", Value: " + value;
+  FBadFileCreator->WriteCurrentRow();
+  ReportRowError(message, error);
+}
+
+void TGridDataConverter::HandleWriteError(const std::string& error) {
+  ++Status().ErrorRows;
+  std::string message = "Write Data Error, at: " + FReader->PositionText() + "\r\n";
+  for (std::int32_t i = 0; i < FColumnCount; ++i) {
+    const std::string value = Trimmed(FReader->ColumnValue(i));
+    message += "Col: " + std::to_string(i) + "  Value: " + value + "  Length: " + std::to_string(CharacterCount(value)) +
+               "\r\n";
+  }
+  FBadFileCreator->WriteCurrentRow();
+  ReportRowError(message, error);
+}
+
+// A failed batch: its failed rows go to the bad-record file with the texts the source had.
+void TGridDataConverter::HandleBatchFailure(const std::string& error) {
+  const std::int32_t failed = FWriter->ErrorCount();
+  Status().ErrorRows += failed;
+  std::string message = FWriter->ErrorListText();
+  if (message.empty()) message = error;
+  const std::vector<std::int32_t> indexes = FWriter->FailedRowIndexes();
+  if (!indexes.empty()) {
+    for (const std::int32_t index : indexes) {
+      if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount) FBadFileCreator->AppendRow(FPendingRows[index]);
+    }
+  } else if (failed > 0) {
+    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);
+  }
+  FPendingCount = 0;
+  ReportRowError(message, error);
+}
+
+void TGridDataConverter::KeepPendingSourceRow() {
+  TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
+  if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
+  std::vector<std::string>& row = FPendingRows[FPendingCount++];
+  const std::int32_t n = source->ColumnCount();
+  row.resize(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = source->ColumnValue(i);
+}
+
+}  // namespace corvina
