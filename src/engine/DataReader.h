@@ -38,6 +38,10 @@ class TDataReader : public TObject {
   virtual std::int32_t RowLimit() { return TotalRowsNotKnown() || TotalRowsIsEstimate() ? -1 : TotalRows(); }
   virtual std::string Description() const = 0;
   virtual std::string BadFileName() const = 0;
+  // The source's own text layout (column delimiter; quote character, empty for none), in which
+  // rejected rows are written to the bad-record file so that it loads again with the same session.
+  virtual std::string SourceDelimiter() const { return ","; }
+  virtual std::string SourceQuote() const { return "\""; }
   std::string ClassName() const override { return "TDataReader"; }
 
   void SetHasHeader(bool value) { FHasHeader = value; }
