@@ -108,12 +108,14 @@ stop() {
   if running; then
     local pid
     pid=$(cat "$dir/sshd.pid")
+    # Connections still open have their own sshd processes, children of the listener.
+    pkill -TERM -P "$pid" 2>/dev/null || true
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
     kill -9 "$pid" 2>/dev/null || true
   fi
   if [ -f "$dir/created-user" ] && id "$user" >/dev/null 2>&1; then
-    userdel "$user" 2>/dev/null || true
+    for _ in $(seq 1 20); do userdel "$user" 2>/dev/null && break; sleep 0.25; done
   fi
   rm -rf "$dir"
 }
