@@ -385,10 +385,21 @@ std::string QuotedForWriting(std::string_view value) {
   return "\"" + std::string(value) + "\"";
 }
 
-void CheckSingleLine(const std::string& fileName, std::string_view what, std::string_view text) {
-  if (text.find_first_of("\r\n") != std::string_view::npos)
-    throw Error("Unable to write to \"" + fileName + "\": " + std::string(what) + " \"" + std::string(text) +
-                "\" holds a line break");
+// A line break would split the line and let the rest read as other keys or sections.
+void CheckSingleLine(std::string_view section, std::string_view key, std::string_view value,
+                     const std::string& fileName) {
+  auto hasBreak = [](std::string_view s) { return s.find_first_of("\r\n") != std::string_view::npos; };
+  std::string what;
+  if (hasBreak(section)) {
+    what = "section name \"" + std::string(section) + "\"";
+  } else if (hasBreak(key)) {
+    what = "key name \"" + std::string(key) + "\"";
+  } else if (hasBreak(value)) {
+    what = "value of key \"" + std::string(key) + "\"";
+  } else {
+    return;
+  }
+  throw Error("Unable to write to \"" + fileName + "\": the " + what + " holds a line break");
 }
 
 // Integer text as the platform's integer reading takes it: optional sign, decimal or "$"/"0x"
@@ -446,9 +457,7 @@ bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool def
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value) {
-  CheckSingleLine(FFileName, "section", section);
-  CheckSingleLine(FFileName, "key", key);
-  CheckSingleLine(FFileName, "value of key", value);
+  CheckSingleLine(section, key, value, FFileName);
   auto doc = TIniDocument::Load(FFileName, true);
   const std::string quoted = QuotedForWriting(value);
   if (const auto range = doc.FindSection(section)) {
