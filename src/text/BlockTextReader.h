@@ -77,30 +77,36 @@ class TBlockTextReader {
  private:
   enum class TUnit : std::uint8_t { Byte, Utf16LE, Utf16BE };
 
-  bool FindLine(std::string_view& raw);
-  bool Refill();
+  void Open(const std::string& path, bool allowInMemory);
+  void ResolveEncoding(const std::string& name);
   void ResetBlock();
+  bool Refill();
+  void FindLine(std::string_view& raw);
+  void FindLine8(std::string_view& raw);
+  void FindLine16(std::string_view& raw);
   std::string_view Decode(std::string_view raw);
 
   std::string FFileName;
   int FFd = -1;
   std::int64_t FFileSize = 0;
   int FMarkSize = 0;
-  std::string FMark;
+  unsigned char FMark[3] = {};
   std::string FEncodingName;
   TUnit FUnit = TUnit::Byte;
-  bool FUtf8 = false;  // "UTF-8" rather than "Ansi"
+  bool FDeclaredUtf8 = false;
   const TCodec* FCodec = nullptr;  // borrowed, process-wide
   bool FInMemory = false;
 
   std::int64_t FStart = 0;
-  std::vector<char> FBuf;         // raw bytes: the carried partial line, then the block
-  std::size_t FBegin = 0;         // next line starts here
-  std::size_t FEnd = 0;           // end of the bytes read
-  std::int64_t FBufOffset = 0;    // file offset of FBuf[0]
-  std::int64_t FReadOffset = 0;   // next file offset to read
-  const char* FNextLF = nullptr;  // cached search results within FBuf
-  const char* FNextCR = nullptr;
+  std::vector<char> FBuf;        // raw bytes: the carried partial line, then the block
+  std::size_t FBegin = 0;        // the next line starts here
+  std::size_t FEnd = 0;          // end of the bytes read
+  std::int64_t FBufOffset = 0;   // file offset of FBuf[0]
+  std::int64_t FReadOffset = 0;  // next file offset to read
+  bool FEof = true;              // nothing left to read from the file
+  std::size_t FNextLF = 0;       // cached search results within FBuf (FEnd: none)
+  std::size_t FNextCR = 0;
+  bool FSearchValid = false;
   bool FFirstLine = true;
 
   std::string FDecoded;

@@ -1,0 +1,319 @@
+#include "text/BlockTextReader.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "platform/Codec.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+std::string CannotOpenText(const std::string& path, int error) {
+  return "Cannot open \"" + path + "\": " + std::strerror(error);
+}
+
+std::string CannotReadText(const std::string& path, int error) {
+  return "Cannot read \"" + path + "\": " + std::strerror(error);
+}
+
+// Reads up to size bytes at offset; fewer only at the end of the file.
+std::size_t ReadAt(int fd, char* buffer, std::size_t size, std::int64_t offset, const std::string& path) {
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(fd, buffer + done, size - done, static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      throw Error(CannotReadText(path, errno));
+    }
+    if (n == 0) break;
+    done += static_cast<std::size_t>(n);
+  }
+  return done;
+}
+
+// The byte-order mark: 3 bytes are looked at only when the file has at least 3.
+int MarkLength(const unsigned char* bytes, std::int64_t available) {
+  if (available >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) return 3;
+  if (available >= 2 && ((bytes[0] == 0xFE && bytes[1] == 0xFF) || (bytes[0] == 0xFF && bytes[1] == 0xFE))) return 2;
+  return 0;
+}
+
+std::string NameOfMark(const unsigned char* bytes, int markSize) {
+  if (markSize == 3) return "UTF-8";
+  if (markSize == 2) return bytes[0] == 0xFF ? "Unicode" : "Unicode Big Endian";
+  return {};
+}
+
+}  // namespace
+
+TBlockTextReader::TBlockTextReader() = default;
+
+TBlockTextReader::~TBlockTextReader() {
+  if (FFd >= 0) ::close(FFd);
+}
+
+void TBlockTextReader::OpenFile(const std::string& path) { Open(path, true); }
+
+void TBlockTextReader::Open(const std::string& path, bool allowInMemory) {
+  if (FFd >= 0) ::close(FFd);
+  FFd = -1;
+  FBuf.clear();
+  FFileName = path;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw Error(CannotOpenText(path, errno));
+  FFd = fd;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw Error(CannotOpenText(path, errno));
+  FFileSize = st.st_size;
+
+  const std::size_t markBytes = FFileSize >= 3 ? 3 : FFileSize == 2 ? 2 : 0;
+  std::memset(FMark, 0, sizeof FMark);
+  const std::size_t got = ReadAt(fd, reinterpret_cast<char*>(FMark), markBytes, 0, path);
+  FMarkSize = MarkLength(FMark, static_cast<std::int64_t>(got));
+  ResolveEncoding({});
+
+  FInMemory = allowInMemory && FFileSize <= kMaxInMemorySize;
+  if (FInMemory) {
+    FBuf.resize(static_cast<std::size_t>(FFileSize));
+    FBuf.resize(ReadAt(fd, FBuf.data(), FBuf.size(), 0, path));
+  } else {
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+  FStart = 0;
+  Rewind();
+}
+
+void TBlockTextReader::SetEncoding(const std::string& name) {
+  ResolveEncoding(name);
+  TLog::GetGlobal().Debug("BlockTextReader EncodingName " + FEncodingName);
+}
+
+void TBlockTextReader::ResolveEncoding(const std::string& name) {
+  if (!name.empty() && name != "Auto Detect") {
+    FEncodingName = name;
+  } else {
+    FEncodingName = NameOfMark(FMark, FMarkSize);
+    if (FEncodingName.empty()) FEncodingName = "Ansi";
+  }
+  FUnit = FEncodingName == "Unicode"              ? TUnit::Utf16LE
+          : FEncodingName == "Unicode Big Endian" ? TUnit::Utf16BE
+                                                  : TUnit::Byte;
+  FDeclaredUtf8 = FEncodingName == "UTF-8";
+  FCodec = &TCodec::Ansi();
+}
+
+void TBlockTextReader::SetStart(std::int64_t offset) {
+  FStart = std::clamp<std::int64_t>(offset, 0, FFileSize);
+  ResetBlock();
+}
+
+void TBlockTextReader::Rewind() {
+  ResetBlock();
+  FLinesRead = 0;
+  FFirstLine = true;
+  FCurrentLine = {};
+}
+
+void TBlockTextReader::ResetBlock() {
+  FSearchValid = false;
+  if (FInMemory) {
+    FBufOffset = 0;
+    FBegin = static_cast<std::size_t>(FStart);
+    FEnd = FBuf.size();
+    FReadOffset = FFileSize;
+    FEof = true;
+    return;
+  }
+  FBufOffset = FStart;
+  FBegin = FEnd = 0;
+  FReadOffset = FStart;
+  FEof = FFd < 0 || FReadOffset >= FFileSize;
+}
+
+bool TBlockTextReader::HasMore() const { return FBegin < FEnd || !FEof; }
+
+std::int64_t TBlockTextReader::Position() const { return FBufOffset + static_cast<std::int64_t>(FBegin); }
+
+// Keeps the unread bytes (the line not yet complete) and appends the next block after them; the
+// buffer grows only while one line is longer than a block.
+bool TBlockTextReader::Refill() {
+  if (FEof) return false;
+  const std::size_t carry = FEnd - FBegin;
+  if (FBegin > 0 && carry > 0) std::memmove(FBuf.data(), FBuf.data() + FBegin, carry);
+  FBufOffset += static_cast<std::int64_t>(FBegin);
+  FBegin = 0;
+  FEnd = carry;
+  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, FFileSize - FReadOffset));
+  if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(kBlockSize)));
+  const std::size_t got = ReadAt(FFd, FBuf.data() + carry, want, FReadOffset, FFileName);
+  FReadOffset += static_cast<std::int64_t>(got);
+  FEnd += got;
+  // A file that shrank while being read ends where its bytes end.
+  FEof = got < want || FReadOffset >= FFileSize;
+  FSearchValid = false;
+  return got > 0;
+}
+
+void TBlockTextReader::FindLine(std::string_view& raw) {
+  if (FUnit == TUnit::Byte) {
+    FindLine8(raw);
+  } else {
+    FindLine16(raw);
+  }
+}
+
+// Line breaks are found in the raw bytes: 0A and 0D never occur inside a character of UTF-8 or
+// of the multi-byte code pages, so a line is always cut between whole characters.
+void TBlockTextReader::FindLine8(std::string_view& raw) {
+  for (;;) {
+    const char* base = FBuf.data();
+    if (!FSearchValid || FNextLF < FBegin) {
+      const void* p = std::memchr(base + FBegin, '\n', FEnd - FBegin);
+      FNextLF = p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : FEnd;
+    }
+    if (!FSearchValid || FNextCR < FBegin) {
+      const void* p = std::memchr(base + FBegin, '\r', FEnd - FBegin);
+      FNextCR = p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : FEnd;
+    }
+    FSearchValid = true;
+    const std::size_t brk = std::min(FNextLF, FNextCR);
+    if (brk == FEnd || (brk + 1 == FEnd && base[brk] == '\r')) {
+      // No break yet, or a CR whose LF may be in the next block.
+      if (!FEof && Refill()) continue;
+      if (brk == FEnd) {
+        raw = std::string_view(base + FBegin, FEnd - FBegin);
+        FBegin = FEnd;
+        return;
+      }
+    }
+    raw = std::string_view(base + FBegin, brk - FBegin);
+    std::size_t next = brk + 1;
+    if (base[brk] == '\r' && next < FEnd && base[next] == '\n') ++next;
+    FBegin = next;
+    return;
+  }
+}
+
+// UTF-16: breaks are the code units 000A and 000D; a surrogate pair never holds them.
+void TBlockTextReader::FindLine16(std::string_view& raw) {
+  const bool big = FUnit == TUnit::Utf16BE;
+  for (;;) {
+    const auto* base = reinterpret_cast<const unsigned char*>(FBuf.data());
+    std::size_t i = FBegin;
+    std::size_t brk = kNone;
+    for (; i + 1 < FEnd; i += 2) {
+      const unsigned hi = big ? base[i] : base[i + 1];
+      const unsigned lo = big ? base[i + 1] : base[i];
+      if (hi == 0 && (lo == 0x0A || lo == 0x0D)) {
+        brk = i;
+        break;
+      }
+    }
+    const bool crAtEnd = brk != kNone && brk + 2 >= FEnd && (big ? base[brk + 1] : base[brk]) == 0x0D;
+    if ((brk == kNone || crAtEnd) && !FEof && Refill()) continue;
+    if (brk == kNone) {
+      raw = std::string_view(FBuf.data() + FBegin, FEnd - FBegin);
+      FBegin = FEnd;
+      return;
+    }
+    raw = std::string_view(FBuf.data() + FBegin, brk - FBegin);
+    std::size_t next = brk + 2;
+    const unsigned lo = big ? base[brk + 1] : base[brk];
+    if (lo == 0x0D && next + 1 < FEnd && (big ? base[next] == 0 && base[next + 1] == 0x0A
+                                             : base[next] == 0x0A && base[next + 1] == 0))
+      next += 2;
+    FBegin = next;
+    return;
+  }
+}
+
+std::string_view TBlockTextReader::Decode(std::string_view raw) {
+  if (FFirstLine) {
+    // A byte-order mark in the character set read is no part of the first line.
+    static constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+    static constexpr std::string_view kLEMark = "\xFF\xFE";
+    static constexpr std::string_view kBEMark = "\xFE\xFF";
+    const std::string_view mark = FUnit == TUnit::Byte ? kUtf8Mark : FUnit == TUnit::Utf16LE ? kLEMark : kBEMark;
+    if (raw.substr(0, mark.size()) == mark) raw.remove_prefix(mark.size());
+  }
+  if (FUnit == TUnit::Byte) return FCodec->DecodeLine(raw, FDecoded, FDeclaredUtf8);
+  TCodec::DecodeUtf16(raw, FUnit == TUnit::Utf16BE, FDecoded);
+  return FDecoded;
+}
+
+bool TBlockTextReader::ReadLine(std::string_view& line) {
+  if (!HasMore()) {
+    line = {};
+    FCurrentLine = {};
+    return false;
+  }
+  std::string_view raw;
+  if (FBegin == FEnd) Refill();
+  FLinePosition = Position();
+  FindLine(raw);
+  line = Decode(raw);
+  FCurrentLine = line;
+  FFirstLine = false;
+  ++FLinesRead;
+  return true;
+}
+
+std::string_view TBlockTextReader::ReadLine() {
+  std::string_view line;
+  ReadLine(line);
+  return line;
+}
+
+void TBlockTextReader::ReadFirstLines(const std::string& path, std::int32_t n, std::vector<std::string>& list,
+                                      const std::string& encodingName) {
+  TBlockTextReader reader;
+  reader.Open(path, false);  // a few lines need no copy of the whole file
+  reader.SetEncoding(encodingName);
+  reader.SetStart(0);
+  std::string_view line;
+  for (std::int32_t i = 0; i < n && reader.ReadLine(line); ++i) {
+    std::size_t end = line.size();
+    while (end > 0 && static_cast<unsigned char>(line[end - 1]) <= ' ') --end;
+    list.emplace_back(line.substr(0, end));
+  }
+}
+
+std::string TBlockTextReader::BaseName(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  const std::size_t dot = name.find_last_of('.');
+  if (dot != std::string::npos) name.erase(dot);
+  return name;
+}
+
+std::string TBlockTextReader::DetectCharset(const std::string& path) {
+  unsigned char bytes[4] = {};
+  std::int64_t got = 0;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    try {
+      got = static_cast<std::int64_t>(ReadAt(fd, reinterpret_cast<char*>(bytes), sizeof bytes, 0, path));
+    } catch (const Error&) {
+      got = 0;  // unreadable: the counter then finds nothing either
+    }
+    ::close(fd);
+  }
+  // Three bytes are looked at for the mark only when the file has at least three.
+  const int markSize = MarkLength(bytes, got);
+  if (markSize > 0) return NameOfMark(bytes, markSize);
+  if (got >= 4 && bytes[0] == 0 && bytes[2] == 0) return "Unicode Big Endian";
+  if (got >= 4 && bytes[1] == 0 && bytes[3] == 0) return "Unicode";
+  return "UTF-8";
+}
+
+}  // namespace corvina
