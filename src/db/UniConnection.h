@@ -107,7 +107,8 @@ class TUniConnection {
   void StartTransaction();
   void Commit();
   void Rollback();
-  bool InTransaction() const { return FInTransaction; }
+  // Asks the server's status, so a statement that committed implicitly (DDL) is seen.
+  bool InTransaction() const;
 
   // Runs one statement that returns no rows; returns the affected row count.
   std::uint64_t ExecSQL(const std::string& sql);
@@ -142,7 +143,6 @@ class TUniConnection {
   std::vector<std::pair<std::string, std::string>> FSpecificOptions;
   TMysqlHandle FMysql;
   std::uint64_t FMaxAllowedPacket = 0;
-  bool FInTransaction = false;
   std::vector<TUniQuery*> FQueries;  // borrowed
 };
 

@@ -6,6 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "db/UniConnection.h"
+
+struct st_mysql_bind;
+
 namespace corvina {
 
 class TUniConnection;
@@ -82,12 +86,15 @@ class TUniParam {
   void ClearValues();
   void CheckRow(int row) const;
   void ChangeStorage(TStorage storage);
+  void EnsureSized();
+  void MarkPresent(int row);
   void StoreBytes(int row, std::string_view bytes);
   std::string_view TextAt(int row) const;
 
   std::string FName;
   TUniDataType FDataType = TUniDataType::Unknown;
   TStorage FStorage = TStorage::None;
+  std::size_t FNonNull = 0;             // slots holding a value
   std::vector<char> FIndicators;        // 0 value present, 1 NULL (the bulk indicator codes)
   std::vector<std::int64_t> FInts;      // Int64
   std::vector<double> FDoubles;         // Double
@@ -114,7 +121,8 @@ class TUniParams {
 
  private:
   friend class TUniQuery;
-  void Rebuild(const std::vector<std::string>& names);
+  // New parameters for the placeholder names; returns the parameter index of each placeholder.
+  std::vector<int> Rebuild(const std::vector<std::string>& names);
 
   std::vector<TUniParam> FItems;
   int FValueCount = 1;
@@ -212,17 +220,24 @@ class TUniQuery {
   struct TState;
 
   TUniConnection& RequireConnection() const;
+  TMysqlStmtHandle PrepareText(const std::string& text);
   void RunText();
   void RunPrepared();
   void ExecuteBulk(int rows, int offset);
   void ExecuteMultiRow(int rows, int offset);
   void ExecuteRowByRow(int rows, int offset);
-  TArrayBinding ChooseBinding() const;
-  bool Expandable() const;
-  int RowsPerChunk(int rows, int offset, int placeholdersPerRow) const;
+  TArrayBinding ChooseBinding();
+  bool Expandable();
+  st_mysql_stmt* MultiRowStmt(int rows);
+  void BindRow(st_mysql_bind* binds, int row);
+  void BindColumns(int start);
+  std::size_t RowPacketSize(int row) const;
+  int ChunkEnd(int start, int end, int maxRows) const;
+  void ReadFieldNames(st_mysql_res* result);
+  void OpenStmtResult();
   void FetchRow();
-  [[noreturn]] void RaiseStmtError();
-  [[noreturn]] void RaiseConnectionError();
+  void DrainResults();
+  [[noreturn]] void RaiseStmtError(st_mysql_stmt* stmt);
 
   TUniConnection* FConnection = nullptr;  // borrowed
   std::string FSQL;

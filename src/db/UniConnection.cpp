@@ -1,0 +1,243 @@
+#include "db/UniConnection.h"
+
+#include <errmsg.h>
+#include <mysql.h>
+#include <mysqld_error.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/Log.h"
+#include "db/UniQuery.h"
+
+namespace corvina {
+
+void TMysqlCloser::operator()(st_mysql* mysql) const noexcept { mysql_close(mysql); }
+void TMysqlStmtCloser::operator()(st_mysql_stmt* stmt) const noexcept { mysql_stmt_close(stmt); }
+void TMysqlResultFreer::operator()(st_mysql_res* result) const noexcept { mysql_free_result(result); }
+
+bool TDBError::ConnectionLost() const {
+  switch (FErrorCode) {
+    case CR_SERVER_GONE_ERROR:
+    case CR_SERVER_LOST:
+    case CR_SERVER_LOST_EXTENDED:
+    case ER_CONNECTION_KILLED:
+    case ER_SERVER_SHUTDOWN:
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string SqlErrorText(const std::string& sql, const std::string& message) {
+  if (sql.empty()) return message;
+  return sql + "\r\n" + message;
+}
+
+namespace {
+
+bool SameText(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    return lower(x) == lower(y);
+  });
+}
+
+std::uint64_t ParseUnsigned(const char* text, unsigned long length) {
+  std::uint64_t value = 0;
+  if (text == nullptr) return 0;
+  const auto [end, ec] = std::from_chars(text, text + length, value);
+  return (ec == std::errc() && end == text + length) ? value : 0;
+}
+
+}  // namespace
+
+TUniConnection::TUniConnection() = default;
+
+TUniConnection::~TUniConnection() { Disconnect(); }
+
+void TUniConnection::SetDatabase(const std::string& database) {
+  if (FMysql && !database.empty() && database != FDatabase) {
+    if (mysql_select_db(FMysql.get(), database.c_str()) != 0) RaiseLastError({});
+  }
+  FDatabase = database;
+}
+
+std::string TUniConnection::SpecificOption(const std::string& name) const {
+  for (const auto& [key, value] : FSpecificOptions) {
+    if (SameText(key, name)) return value;
+  }
+  return {};
+}
+
+void TUniConnection::SetSpecificOption(const std::string& name, const std::string& value) {
+  for (auto& [key, current] : FSpecificOptions) {
+    if (SameText(key, name)) {
+      current = value;
+      return;
+    }
+  }
+  FSpecificOptions.emplace_back(name, value);
+}
+
+bool TUniConnection::UseUnicode() const {
+  const std::string value = SpecificOption(kUseUnicodeOption);
+  return SameText(value, "True") || (!value.empty() && value != "0" && !SameText(value, "False"));
+}
+
+void TUniConnection::Connect() {
+  if (FMysql) return;
+  TMysqlHandle handle(mysql_init(nullptr));
+  if (!handle) throw TDBError("Cannot create a MySQL client handle: out of memory", CR_OUT_OF_MEMORY);
+  MYSQL* mysql = handle.get();
+  // TCP always: "localhost" must not silently become a local socket of another server.
+  const unsigned protocol = MYSQL_PROTOCOL_TCP;
+  mysql_optionsv(mysql, MYSQL_OPT_PROTOCOL, &protocol);
+  mysql_optionsv(mysql, MYSQL_SET_CHARSET_NAME, "utf8mb4");
+  const unsigned timeout = static_cast<unsigned>(std::max(FConnectTimeout, 1));
+  mysql_optionsv(mysql, MYSQL_OPT_CONNECT_TIMEOUT, &timeout);
+  const my_bool reconnect = 0;  // a silent reconnect would lose the transaction and session state
+  mysql_optionsv(mysql, MYSQL_OPT_RECONNECT, &reconnect);
+  if (FMaxAllowedPacket > 0) {
+    const std::size_t packet = static_cast<std::size_t>(FMaxAllowedPacket);
+    mysql_optionsv(mysql, MYSQL_OPT_MAX_ALLOWED_PACKET, &packet);
+  }
+  const std::string host = FServer.empty() ? "localhost" : FServer;
+  // Results of stored procedures need CLIENT_MULTI_RESULTS; multi-statement mode stays off.
+  if (mysql_real_connect(mysql, host.c_str(), FUsername.c_str(), FPassword.c_str(),
+                         FDatabase.empty() ? nullptr : FDatabase.c_str(), static_cast<unsigned>(FPort), nullptr,
+                         CLIENT_MULTI_RESULTS) == nullptr) {
+    throw TDBError(mysql_error(mysql), mysql_errno(mysql));
+  }
+  FMysql = std::move(handle);
+  ReadServerLimits();
+}
+
+void TUniConnection::ReadServerLimits() {
+  std::uint64_t value = 0;
+  MYSQL* mysql = FMysql.get();
+  if (mysql_query(mysql, "select @@max_allowed_packet") == 0) {
+    TMysqlResultHandle result(mysql_store_result(mysql));
+    if (result) {
+      MYSQL_ROW row = mysql_fetch_row(result.get());
+      const unsigned long* lengths = mysql_fetch_lengths(result.get());
+      if (row != nullptr && lengths != nullptr) value = ParseUnsigned(row[0], lengths[0]);
+    }
+  }
+  TLog::GetGlobal().Debug("max_allowed_packet system value: " + std::to_string(value));
+  // Only the client side follows the server; the server's own setting is never touched.
+  FMaxAllowedPacket = value;
+}
+
+void TUniConnection::Disconnect() {
+  if (!FMysql) return;
+  const std::vector<TUniQuery*> queries = FQueries;
+  for (TUniQuery* query : queries) query->ReleaseHandles();
+  FMysql.reset();
+}
+
+st_mysql* TUniConnection::RequireHandle() const {
+  if (!FMysql) throw TDBError("Not connected to the database", CR_SERVER_GONE_ERROR);
+  return FMysql.get();
+}
+
+std::string TUniConnection::ServerVersionFull() const {
+  const char* info = mysql_get_server_info(RequireHandle());
+  return info ? info : "";
+}
+
+std::uint64_t TUniConnection::ConnectionId() const { return mysql_thread_id(RequireHandle()); }
+
+bool TUniConnection::SupportsArrayBinding() const {
+  MYSQL* mysql = RequireHandle();
+  std::size_t capabilities = 0;
+  std::size_t extended = 0;
+  mariadb_get_infov(mysql, MARIADB_CONNECTION_SERVER_CAPABILITIES, &capabilities);
+  mariadb_get_infov(mysql, MARIADB_CONNECTION_EXTENDED_SERVER_CAPABILITIES, &extended);
+  // MySQL servers set CLIENT_MYSQL; MariaDB announces bulk operations in the extended flags.
+  return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
+}
+
+void TUniConnection::StartTransaction() {
+  MYSQL* mysql = RequireHandle();
+  if (InTransaction()) throw Error("A transaction is already active");
+  if (mysql_query(mysql, "start transaction") != 0) RaiseLastError("start transaction");
+}
+
+void TUniConnection::Commit() {
+  if (mysql_commit(RequireHandle()) != 0) RaiseLastError("commit");
+}
+
+void TUniConnection::Rollback() {
+  if (mysql_rollback(RequireHandle()) != 0) RaiseLastError("rollback");
+}
+
+bool TUniConnection::InTransaction() const {
+  if (!FMysql) return false;
+  unsigned status = 0;
+  mariadb_get_infov(FMysql.get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_IN_TRANS) != 0;
+}
+
+std::uint64_t TUniConnection::ExecSQL(const std::string& sql) {
+  MYSQL* mysql = RequireHandle();
+  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) RaiseLastError(sql);
+  std::uint64_t affected = 0;
+  // Drain every result (a procedure call may return several) so the connection stays in sync.
+  for (bool first = true;; first = false) {
+    TMysqlResultHandle result(mysql_store_result(mysql));
+    if (!result && mysql_field_count(mysql) != 0) RaiseLastError(sql);
+    if (first && !result) affected = mysql_affected_rows(mysql);
+    const int next = mysql_next_result(mysql);
+    if (next > 0) RaiseLastError(sql);
+    if (next != 0) break;
+  }
+  return affected;
+}
+
+std::string TUniConnection::EscapeString(std::string_view text) const {
+  MYSQL* mysql = RequireHandle();
+  std::string out(text.size() * 2 + 1, '\0');
+  const unsigned long length = mysql_real_escape_string(mysql, out.data(), text.data(), text.size());
+  out.resize(length);
+  return out;
+}
+
+void TUniConnection::RaiseLastError(const std::string& sql) {
+  MYSQL* mysql = RequireHandle();
+  RaiseError(sql, mysql_error(mysql), mysql_errno(mysql));
+}
+
+void TUniConnection::RaiseError(const std::string& sql, const std::string& message, unsigned code) {
+  TDBError error(SqlErrorText(sql, message), code);
+  if (error.ConnectionLost()) Disconnect();
+  throw error;
+}
+
+void TUniConnection::AttachQuery(TUniQuery* query) {
+  if (std::find(FQueries.begin(), FQueries.end(), query) == FQueries.end()) FQueries.push_back(query);
+}
+
+void TUniConnection::DetachQuery(TUniQuery* query) { std::erase(FQueries, query); }
+
+TTransactionScope::TTransactionScope(TUniConnection& connection) : FConnection(connection) {
+  FConnection.StartTransaction();
+}
+
+TTransactionScope::~TTransactionScope() {
+  if (FDone || !FConnection.Connected()) return;
+  try {
+    FConnection.Rollback();
+  } catch (const std::exception& e) {
+    // A destructor must not throw; the failure is logged and the connection is already closed
+    // when it was lost.
+    TLog::GetGlobal().Error(std::string("Rollback failed: ") + e.what());
+  }
+}
+
+void TTransactionScope::Commit() {
+  FConnection.Commit();
+  FDone = true;
+}
+
+}  // namespace corvina
