@@ -70,8 +70,10 @@ class TFlatFileWriter : public TFileWriter {
   std::string FScratch;
 };
 
-// Delimited text: every value enclosed in Quote (a quote inside doubled), line breaks inside
-// values flattened, lines ended by CR LF.
+// Delimited text: every value enclosed in Quote (a quote character inside doubled, whatever the
+// quote is), carriage returns inside values written as blanks and line feeds dropped, lines
+// ended by CR LF. Values are separated in the order they are set, so a row may hold more values
+// than there are field names.
 class TTxtWriter final : public TFlatFileWriter {
  public:
   std::string ClassName() const override { return "TTxtWriter"; }
@@ -82,7 +84,6 @@ class TTxtWriter final : public TFlatFileWriter {
   void SetValue(std::int32_t i, const std::string& value) override;
   void Write() override;
   std::string DescText() const override { return "To File: " + FilePath(); }
-  void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
 
   void SetDelimiter(const std::string& delimiter) { FDelimiter = delimiter; }
   void SetQuote(const std::string& quote) { FQuote = quote; }
@@ -94,6 +95,7 @@ class TTxtWriter final : public TFlatFileWriter {
   void AppendQuoted(std::string_view value);
 
   std::string FLine;
+  std::int32_t FValuesInLine = 0;
   std::string FDelimiter = ",";
   std::string FQuote = "\"";
   bool FWriteHeader = false;

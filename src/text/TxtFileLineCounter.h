@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace corvina {
+
+// Counts the lines of a text file from its raw bytes, without decoding: line feeds (the code
+// unit 000A in a UTF-16 file), plus a last line without a line break unless it is a single
+// space. Carriage returns alone do not count, so the result is an estimate for progress.
+class TTxtFileLineCounter {
+ public:
+  static constexpr std::size_t kChunkSize = 0x4000000;  // 64 MiB
+
+  explicit TTxtFileLineCounter(std::string path) : FPath(std::move(path)) {}
+  // 0 when the file cannot be opened; at most INT32_MAX.
+  std::int32_t CountLines() const;
+  static std::int32_t CountLines(const std::string& path) { return TTxtFileLineCounter(path).CountLines(); }
+  // The full count, for files of more than 2^31 lines.
+  std::int64_t CountLines64() const;
+
+ private:
+  std::string FPath;
+};
+
+// Line counts of the files seen by this process, so that an unchanged file is counted once. A
+// file counts as unchanged while its modification time (to the nanosecond) and its size are.
+// Used from the main thread only.
+class TFileLineCountCache {
+ public:
+  static std::int32_t GetLineCount(const std::string& path);
+  static void Clear();
+};
+
+}  // namespace corvina
