@@ -11,6 +11,7 @@
 #include <optional>
 
 #include "app/Errors.h"
+#include "platform/Codec.h"
 
 namespace corvina {
 
@@ -41,15 +42,12 @@ std::string UnableToWriteText(const std::string& fileName, int err) {
   return "Unable to write to \"" + fileName + "\": " + std::strerror(err);
 }
 
-// ---- UTF-8 / UTF-16LE by hand ----
-
 // Length of the UTF-8 sequence at s[i], or 0 when it is not a valid one.
-std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, char32_t* codePoint) {
+std::size_t Utf8SequenceLength(std::string_view s, std::size_t i) {
   const auto b = static_cast<unsigned char>(s[i]);
   std::size_t len = 0;
   char32_t cp = 0;
   if (b < 0x80) {
-    *codePoint = b;
     return 1;
   } else if (b >= 0xC2 && b <= 0xDF) {
     len = 2, cp = b & 0x1F;
@@ -68,74 +66,18 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t i, char32_t* code
   }
   if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
     return 0;
-  *codePoint = cp;
   return len;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-void AppendUtf16Unit(std::string& out, char32_t unit) {
-  out += static_cast<char>(unit & 0xFF);
-  out += static_cast<char>((unit >> 8) & 0xFF);
 }
 
 std::string Utf8ToUtf16Le(std::string_view s) {
   std::string out;
-  out.reserve(s.size() * 2);
-  for (std::size_t i = 0; i < s.size();) {
-    char32_t cp = 0;
-    const std::size_t len = Utf8SequenceLength(s, i, &cp);
-    if (len == 0) {
-      cp = 0xFFFD;
-      i += 1;
-    } else {
-      i += len;
-    }
-    if (cp >= 0x10000) {
-      AppendUtf16Unit(out, 0xD800 + ((cp - 0x10000) >> 10));
-      AppendUtf16Unit(out, 0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      AppendUtf16Unit(out, cp);
-    }
-  }
+  TCodec::AppendUtf16(s, false, out);
   return out;
 }
 
 std::string Utf16LeToUtf8(std::string_view bytes) {
   std::string out;
-  out.reserve(bytes.size());
-  auto unitAt = [&](std::size_t i) {
-    return static_cast<char32_t>(static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8));
-  };
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char32_t unit = unitAt(i);
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-      const char32_t low = unitAt(i + 2);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        AppendUtf8(out, 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
-        i += 2;
-        continue;
-      }
-    }
-    AppendUtf8(out, unit >= 0xD800 && unit <= 0xDFFF ? char32_t{0xFFFD} : unit);
-  }
-  if (bytes.size() % 2 != 0) AppendUtf8(out, 0xFFFD);
+  TCodec::DecodeUtf16(bytes, false, out);
   return out;
 }
 
@@ -144,8 +86,7 @@ std::string Utf16LeToUtf8(std::string_view bytes) {
 std::size_t PrefixOfChars(std::string_view s, std::size_t maxChars) {
   std::size_t i = 0, chars = 0;
   while (i < s.size()) {
-    char32_t cp = 0;
-    std::size_t len = Utf8SequenceLength(s, i, &cp);
+    std::size_t len = Utf8SequenceLength(s, i);
     const std::size_t units = len == 4 ? 2 : 1;
     if (len == 0) len = 1;
     if (chars + units > maxChars) break;

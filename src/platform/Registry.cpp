@@ -11,329 +11,16 @@
 
 #include "app/Errors.h"
 #include "platform/Paths.h"
+#include "platform/RegistryText.h"
 
 namespace corvina {
 
 namespace {
 
-constexpr std::string_view kHeader = "Windows Registry Editor Version 5.00";
-constexpr std::string_view kOldHeader = "REGEDIT4";
-constexpr std::string_view kHive = "HKEY_CURRENT_USER";
-
-struct TRegValue {
-  std::string Name;  // empty: the default value, "@" in the file
-  std::string Text;  // a string value
-  std::string Raw;   // any other type, as it stands after '=' (continuations joined)
-  bool IsText = true;
-};
-
-struct TRegKey {
-  std::string Path;
-  std::vector<TRegValue> Values;
-};
-
-using TRegData = std::vector<TRegKey>;
-
-char Fold(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (Fold(a[i]) != Fold(b[i])) return false;
-  return true;
-}
-
-bool StartsWithName(std::string_view s, std::string_view prefix) {
-  return s.size() >= prefix.size() && SameName(s.substr(0, prefix.size()), prefix);
-}
-
-std::string NormalKey(std::string_view keyPath) {
-  while (!keyPath.empty() && keyPath.front() == '\\') keyPath.remove_prefix(1);
-  while (!keyPath.empty() && keyPath.back() == '\\') keyPath.remove_suffix(1);
-  return std::string(keyPath);
-}
-
-std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r')) s.remove_suffix(1);
-  return s;
-}
-
-bool IsUtf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k)
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    if (len == 3 && ((b == 0xE0 && static_cast<unsigned char>(s[i + 1]) < 0xA0) || (b == 0xED && static_cast<unsigned char>(s[i + 1]) > 0x9F)))
-      return false;
-    if (len == 4 && ((b == 0xF0 && static_cast<unsigned char>(s[i + 1]) < 0x90) || (b == 0xF4 && static_cast<unsigned char>(s[i + 1]) > 0x8F)))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
-std::string CorruptText(const std::string& file, std::size_t line, std::string_view reason) {
-  return "Cannot read registry file \"" + file + "\", line " + std::to_string(line) + ": " + std::string(reason);
-}
+using namespace regtext;
 
 std::string IoErrorText(std::string_view what, const std::string& file, int err) {
   return std::string(what) + " registry file \"" + file + "\": " + std::strerror(err);
-}
-
-// ---- values as text ----
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  c = Fold(c);
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
-// "hex(1):41,00,..." (UTF-16LE) and "dword:0000002a" as the text a string read gives.
-std::string TextOfRaw(std::string_view raw) {
-  if (StartsWithName(raw, "dword:")) {
-    unsigned long value = 0;
-    for (char c : raw.substr(6)) {
-      if (HexDigit(c) < 0) return {};
-      value = value * 16 + static_cast<unsigned long>(HexDigit(c));
-    }
-    return std::to_string(value);
-  }
-  if (!StartsWithName(raw, "hex(1):") && !StartsWithName(raw, "hex(2):")) return {};
-  std::string bytes;
-  for (std::size_t i = 7; i + 1 < raw.size(); i += 3) {
-    if (HexDigit(raw[i]) < 0 || HexDigit(raw[i + 1]) < 0) return {};
-    bytes += static_cast<char>(HexDigit(raw[i]) * 16 + HexDigit(raw[i + 1]));
-  }
-  std::string text;
-  for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    char32_t unit = static_cast<unsigned char>(bytes[i]) | (static_cast<unsigned char>(bytes[i + 1]) << 8);
-    if (unit == 0) break;
-    if (unit >= 0xD800 && unit <= 0xDBFF && i + 3 < bytes.size()) {
-      const char32_t low = static_cast<unsigned char>(bytes[i + 2]) | (static_cast<unsigned char>(bytes[i + 3]) << 8);
-      if (low >= 0xDC00 && low <= 0xDFFF) {
-        unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
-        i += 2;
-      }
-    }
-    if (unit >= 0xD800 && unit <= 0xDFFF) unit = 0xFFFD;
-    if (unit < 0x80) {
-      text += static_cast<char>(unit);
-    } else if (unit < 0x800) {
-      text += static_cast<char>(0xC0 | (unit >> 6));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else if (unit < 0x10000) {
-      text += static_cast<char>(0xE0 | (unit >> 12));
-      text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    } else {
-      text += static_cast<char>(0xF0 | (unit >> 18));
-      text += static_cast<char>(0x80 | ((unit >> 12) & 0x3F));
-      text += static_cast<char>(0x80 | ((unit >> 6) & 0x3F));
-      text += static_cast<char>(0x80 | (unit & 0x3F));
-    }
-  }
-  return text;
-}
-
-// Texts with line breaks or other control characters cannot stand between quotes in this
-// syntax; they are stored as hex(1), UTF-16LE with a terminator, as the registry editor does.
-std::string Hex1Of(std::string_view text) {
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string out = "hex(1):";
-  auto addByte = [&](unsigned b) {
-    if (out.size() > 7) out += ',';
-    out += kDigits[(b >> 4) & 0xF];
-    out += kDigits[b & 0xF];
-  };
-  auto addUnit = [&](char32_t u) {
-    addByte(u & 0xFF);
-    addByte(u >> 8);
-  };
-  for (std::size_t i = 0; i < text.size();) {
-    const auto b = static_cast<unsigned char>(text[i]);
-    const std::size_t len = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-    char32_t cp = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    for (std::size_t k = 1; k < len && i + k < text.size(); ++k) cp = (cp << 6) | (text[i + k] & 0x3F);
-    i += len;
-    if (cp >= 0x10000) {
-      addUnit(0xD800 + ((cp - 0x10000) >> 10));
-      addUnit(0xDC00 + ((cp - 0x10000) & 0x3FF));
-    } else {
-      addUnit(cp);
-    }
-  }
-  addUnit(0);
-  return out;
-}
-
-std::string Quoted(std::string_view text) {
-  std::string out = "\"";
-  for (char c : text) {
-    if (c == '\\' || c == '"') out += '\\';
-    out += c;
-  }
-  return out + "\"";
-}
-
-bool NeedsHex(std::string_view text) {
-  for (char c : text)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return true;
-  return false;
-}
-
-// ---- file text ----
-
-class TParser {
- public:
-  TParser(const std::string& bytes, const std::string& file) : FBytes(bytes), FFile(file) {
-    if (FBytes.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
-  }
-
-  TRegData Parse() {
-    TRegData data;
-    std::string_view line;
-    bool headerSeen = false;
-    TRegKey* key = nullptr;
-    while (NextLine(line)) {
-      line = TrimBlanks(line);
-      if (line.empty() || line.front() == ';') continue;
-      if (!headerSeen) {
-        if (line != kHeader && line != kOldHeader) Fail("not a registry file (first line is not \"" + std::string(kHeader) + "\")");
-        headerSeen = true;
-      } else if (line.front() == '[') {
-        key = &KeyOf(data, ParseKeyName(line));
-      } else {
-        if (key == nullptr) Fail("value outside a key");
-        ParseValue(line, *key);
-      }
-    }
-    return data;
-  }
-
- private:
-  bool NextLine(std::string_view& line) {
-    if (FPos >= FBytes.size()) return false;
-    const auto end = FBytes.find('\n', FPos);
-    const std::size_t stop = end == std::string::npos ? FBytes.size() : end;
-    line = std::string_view(FBytes).substr(FPos, stop - FPos);
-    FPos = end == std::string::npos ? FBytes.size() : end + 1;
-    ++FLine;
-    if (!IsUtf8(line)) Fail("not UTF-8 text");
-    return true;
-  }
-
-  [[noreturn]] void Fail(std::string_view reason) const { throw Error(CorruptText(FFile, FLine, reason)); }
-
-  std::string ParseKeyName(std::string_view line) {
-    if (line.size() < 2 || line.back() != ']') Fail("key name without closing ']'");
-    std::string_view name = line.substr(1, line.size() - 2);
-    if (!name.empty() && name.front() == '-') Fail("key deletions are not stored here");
-    if (!StartsWithName(name, kHive) || (name.size() > kHive.size() && name[kHive.size()] != '\\'))
-      Fail("key outside " + std::string(kHive));
-    return NormalKey(name.substr(kHive.size()));
-  }
-
-  static TRegKey& KeyOf(TRegData& data, const std::string& path) {
-    for (auto& key : data)
-      if (SameName(key.Path, path)) return key;
-    return data.emplace_back(TRegKey{path, {}});
-  }
-
-  // A quoted text starting at line[pos]; pos ends after the closing quote.
-  std::string ParseQuoted(std::string_view line, std::size_t& pos) {
-    std::string text;
-    for (++pos; pos < line.size(); ++pos) {
-      if (line[pos] == '\\' && pos + 1 < line.size()) {
-        text += line[++pos];
-      } else if (line[pos] == '"') {
-        ++pos;
-        return text;
-      } else {
-        text += line[pos];
-      }
-    }
-    Fail("text without closing quote");
-  }
-
-  void ParseValue(std::string_view line, TRegKey& key) {
-    std::size_t pos = 0;
-    TRegValue value;
-    if (line.front() == '@') {
-      pos = 1;
-    } else if (line.front() == '"') {
-      value.Name = ParseQuoted(line, pos);
-    } else {
-      Fail("a value line must start with '\"' or '@'");
-    }
-    while (pos < line.size() && (line[pos] == ' ' || line[pos] == '\t')) ++pos;
-    if (pos >= line.size() || line[pos] != '=') Fail("'=' missing after the value name");
-    std::string_view data = TrimBlanks(line.substr(pos + 1));
-    if (!data.empty() && data.front() == '"') {
-      std::size_t at = 0;
-      value.Text = ParseQuoted(data, at);
-      if (!TrimBlanks(data.substr(at)).empty()) Fail("text after the closing quote");
-    } else if (StartsWithName(data, "hex")) {
-      value.IsText = false;
-      value.Raw = JoinContinuations(data);
-      if (StartsWithName(value.Raw, "hex(1):")) {
-        value.Text = TextOfRaw(value.Raw);
-        value.IsText = true;
-      }
-    } else if (StartsWithName(data, "dword:")) {
-      if (data.size() != 14 || TextOfRaw(data).empty()) Fail("dword value is not 8 hexadecimal digits");
-      value.IsText = false;
-      value.Raw = std::string(data);
-    } else {
-      Fail("unknown value type");
-    }
-    for (auto& existing : key.Values) {
-      if (SameName(existing.Name, value.Name)) {
-        existing = std::move(value);
-        return;
-      }
-    }
-    key.Values.push_back(std::move(value));
-  }
-
-  std::string JoinContinuations(std::string_view data) {
-    std::string raw;
-    for (;;) {
-      const bool continues = !data.empty() && data.back() == '\\';
-      raw += continues ? TrimBlanks(data.substr(0, data.size() - 1)) : data;
-      if (!continues) return raw;
-      std::string_view next;
-      if (!NextLine(next)) Fail("value cut off at the end of the file");
-      data = TrimBlanks(next);
-    }
-  }
-
-  const std::string& FBytes;
-  const std::string& FFile;
-  std::size_t FPos = 0;
-  std::size_t FLine = 0;
-};
-
-std::string Serialize(const TRegData& data) {
-  std::string out = std::string(kHeader) + "\n\n";
-  for (const auto& key : data) {
-    out += "[" + std::string(kHive) + (key.Path.empty() ? "" : "\\" + key.Path) + "]\n";
-    for (const auto& value : key.Values) {
-      out += value.Name.empty() ? std::string("@") : Quoted(value.Name);
-      out += '=';
-      if (!value.IsText) {
-        out += value.Raw;
-      } else {
-        out += NeedsHex(value.Text) ? Hex1Of(value.Text) : Quoted(value.Text);
-      }
-      out += '\n';
-    }
-    out += '\n';
-  }
-  return out;
 }
 
 TRegData Load(const std::string& file) {
@@ -356,7 +43,7 @@ TRegData Load(const std::string& file) {
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   close(fd);
-  return TParser(bytes, file).Parse();
+  return Parse(bytes, file);
 }
 
 // The new text goes to a private temporary file that replaces the old one by rename, which
@@ -435,8 +122,6 @@ const TRegValue* FindValue(const TRegKey* key, std::string_view name) {
   return nullptr;
 }
 
-std::string TextOf(const TRegValue& value) { return value.IsText ? value.Text : TextOfRaw(value.Raw); }
-
 bool IsBelow(const std::string& path, const std::string& parent) {
   return parent.empty() ? !path.empty() : path.size() > parent.size() && path[parent.size()] == '\\' &&
                                               StartsWithName(path, parent);
@@ -445,7 +130,7 @@ bool IsBelow(const std::string& path, const std::string& parent) {
 // The file is UTF-8 and names stand on one line; anything else would make it unreadable.
 void CheckText(const std::string& file, std::string_view what, std::string_view text, bool isName) {
   std::string problem;
-  if (!IsUtf8(text)) {
+  if (!IsValidText(text)) {
     problem = "is not UTF-8 text";
   } else if (isName && text.find_first_of("\r\n") != std::string_view::npos) {
     problem = "holds a line break";
