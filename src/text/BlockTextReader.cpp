@@ -62,9 +62,7 @@ TBlockTextReader::~TBlockTextReader() {
   if (FFd >= 0) ::close(FFd);
 }
 
-void TBlockTextReader::OpenFile(const std::string& path) { Open(path, true); }
-
-void TBlockTextReader::Open(const std::string& path, bool allowInMemory) {
+void TBlockTextReader::OpenFile(const std::string& path) {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
   FBuf.clear();
@@ -82,7 +80,7 @@ void TBlockTextReader::Open(const std::string& path, bool allowInMemory) {
   FMarkSize = MarkLength(FMark, static_cast<std::int64_t>(got));
   ResolveEncoding({});
 
-  FInMemory = allowInMemory && FFileSize <= kMaxInMemorySize;
+  FInMemory = FFileSize <= FMaxInMemorySize;
   if (FInMemory) {
     FBuf.resize(static_cast<std::size_t>(FFileSize));
     FBuf.resize(ReadAt(fd, FBuf.data(), FBuf.size(), 0, path));
@@ -277,7 +275,8 @@ std::string_view TBlockTextReader::ReadLine() {
 void TBlockTextReader::ReadFirstLines(const std::string& path, std::int32_t n, std::vector<std::string>& list,
                                       const std::string& encodingName) {
   TBlockTextReader reader;
-  reader.Open(path, false);  // a few lines need no copy of the whole file
+  reader.SetMaxInMemorySize(-1);  // a few lines need no copy of the whole file
+  reader.OpenFile(path);
   reader.SetEncoding(encodingName);
   reader.SetStart(0);
   std::string_view line;

@@ -32,6 +32,9 @@ class TBlockTextReader {
   // Reads the byte-order mark, resolves the character set as "Auto Detect", opens the file (read
   // whole when small) and positions at 0. Raises "Cannot open \"<path>\": <reason>".
   void OpenFile(const std::string& path);
+  // Files up to this size are read whole by OpenFile (default kMaxInMemorySize); -1 reads every
+  // file block by block.
+  void SetMaxInMemorySize(std::int64_t size) { FMaxInMemorySize = size; }
   // Empty or "Auto Detect": from the mark ("Ansi" without one). Logs the resolved name.
   void SetEncoding(const std::string& name);
   // Byte offset where reading begins (a value from Position()).
@@ -77,7 +80,6 @@ class TBlockTextReader {
  private:
   enum class TUnit : std::uint8_t { Byte, Utf16LE, Utf16BE };
 
-  void Open(const std::string& path, bool allowInMemory);
   void ResolveEncoding(const std::string& name);
   void ResetBlock();
   bool Refill();
@@ -96,6 +98,7 @@ class TBlockTextReader {
   bool FDeclaredUtf8 = false;
   const TCodec* FCodec = nullptr;  // borrowed, process-wide
   bool FInMemory = false;
+  std::int64_t FMaxInMemorySize = kMaxInMemorySize;
 
   std::int64_t FStart = 0;
   std::vector<char> FBuf;        // raw bytes: the carried partial line, then the block
