@@ -158,6 +158,13 @@ bool TUniConnection::SupportsArrayBinding() const {
   return (capabilities & CLIENT_MYSQL) == 0 && (extended & (MARIADB_CLIENT_STMT_BULK_OPERATIONS >> 32)) != 0;
 }
 
+bool TUniConnection::NoBackslashEscapes() const {
+  if (!FMysql) return false;
+  unsigned status = 0;
+  mariadb_get_infov(FMysql.get(), MARIADB_CONNECTION_SERVER_STATUS, &status);
+  return (status & SERVER_STATUS_NO_BACKSLASH_ESCAPES) != 0;
+}
+
 void TUniConnection::StartTransaction() {
   MYSQL* mysql = RequireHandle();
   if (InTransaction()) throw Error("A transaction is already active");
@@ -179,17 +186,17 @@ bool TUniConnection::InTransaction() const {
   return (status & SERVER_STATUS_IN_TRANS) != 0;
 }
 
-std::uint64_t TUniConnection::ExecSQL(const std::string& sql) {
+std::uint64_t TUniConnection::ExecStatement(const std::string& sql, const std::string& errorPrefix) {
   MYSQL* mysql = RequireHandle();
-  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) RaiseLastError(sql);
+  if (mysql_real_query(mysql, sql.data(), sql.size()) != 0) RaiseLastError(errorPrefix);
   std::uint64_t affected = 0;
   // Drain every result (a procedure call may return several) so the connection stays in sync.
   for (bool first = true;; first = false) {
     TMysqlResultHandle result(mysql_store_result(mysql));
-    if (!result && mysql_field_count(mysql) != 0) RaiseLastError(sql);
+    if (!result && mysql_field_count(mysql) != 0) RaiseLastError(errorPrefix);
     if (first && !result) affected = mysql_affected_rows(mysql);
     const int next = mysql_next_result(mysql);
-    if (next > 0) RaiseLastError(sql);
+    if (next > 0) RaiseLastError(errorPrefix);
     if (next != 0) break;
   }
   return affected;

@@ -102,6 +102,8 @@ class TUniConnection {
   std::uint64_t MaxAllowedPacket() const { return FMaxAllowedPacket; }
   // The server announces MariaDB's bulk array binding.
   bool SupportsArrayBinding() const;
+  // The session's SQL mode includes NO_BACKSLASH_ESCAPES (false when closed).
+  bool NoBackslashEscapes() const;
 
   // Transactions. StartTransaction while one is active raises.
   void StartTransaction();
@@ -110,8 +112,11 @@ class TUniConnection {
   // Asks the server's status, so a statement that committed implicitly (DDL) is seen.
   bool InTransaction() const;
 
-  // Runs one statement that returns no rows; returns the affected row count.
-  std::uint64_t ExecSQL(const std::string& sql);
+  // Runs one statement as text (rows it returns are dropped); returns the affected row count.
+  // Failure raises the SQL text + CR LF + the database's message.
+  std::uint64_t ExecSQL(const std::string& sql) { return ExecStatement(sql, sql); }
+  // The same with another prefix for the message; an empty prefix leaves the message alone.
+  std::uint64_t ExecStatement(const std::string& sql, const std::string& errorPrefix);
 
   // The raw handle for escaping and the query layer; nullptr when closed. Borrowed.
   st_mysql* Handle() const { return FMysql.get(); }
