@@ -1,0 +1,191 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace corvina {
+
+// UTF-8 bytes of a 16-bit character; empty for 0.
+std::string CharToUtf8(char16_t c);
+
+// The field splitter of the text source. It scans a text once from left to right, and can be
+// resumed when the text grows at its end, so a record that is assembled line by line is never
+// scanned twice. Delimiter and quote may be any 16-bit character (matched as UTF-8 bytes).
+class TFieldSplitter {
+ public:
+  TFieldSplitter();
+
+  // 0 means no delimiter / no quoting.
+  void SetChars(char16_t delimiter, char16_t quoteChar);
+  const std::string& DelimiterBytes() const { return FDelimiter; }
+  const std::string& QuoteBytes() const { return FQuote; }
+
+  // Starts a new text.
+  void Begin();
+  // Scans text from where the last call stopped; text must start with the text scanned before.
+  void Scan(std::string_view text);
+  // The text changed at pos, inside the part already scanned: forget what depends on it.
+  void Invalidate(std::size_t changed);
+  std::size_t ScannedSize() const { return FPos; }
+
+  // The fields of the text scanned so far, as if the text ended there.
+  std::size_t FieldCount() const;
+  // Appends them to out; the views point into text and into the splitter.
+  void AppendFields(std::string_view text, std::vector<std::string_view>& out) const;
+
+ private:
+  enum class TState : std::uint8_t { FieldStart, Unquoted, Quoted, AfterValue };
+  struct TField {
+    std::size_t RawStart;  // where the value began in the text (its opening quote included)
+    std::size_t Offset;    // into the text, or into FUnescaped
+    std::size_t Length;
+    bool Unescaped;
+  };
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+  bool IsDelimiterAt(const char* p, const char* end) const;
+  bool IsQuoteAt(const char* p, const char* end) const;
+  const char* FindUnquotedEnd(const char* p, const char* end) const;
+  const char* ScanQuoted(const char* base, const char* p, const char* end);
+  void BuildClasses();
+
+  std::string FDelimiter;
+  std::string FQuote;
+  std::uint8_t FClass[256];
+
+  std::vector<TField> FFields;
+  std::string FUnescaped;  // quoted values that held doubled quotes
+  TState FState = TState::FieldStart;
+  std::size_t FPos = 0;
+  std::size_t FRawStart = 0;
+  std::size_t FValueStart = 0;    // unquoted value, or content of a quoted value
+  std::size_t FSegmentStart = 0;  // quoted value being copied into FUnescaped
+  std::size_t FUnescapedStart = 0;
+  bool FUnescaping = false;
+  std::size_t FDelimiterEnd = kNone;  // just past the last delimiter passed
+};
+
+// Splits one piece of text into its fields under a delimiter and a quote character.
+class TLineTextParser {
+ public:
+  void SetText(std::string text) { FText = std::move(text); }
+  const std::string& Text() const { return FText; }
+  void SetDelimiter(char16_t delimiter) { FDelimiter = delimiter; }
+  char16_t Delimiter() const { return FDelimiter; }
+  void SetQuoteChar(char16_t quoteChar) { FQuoteChar = quoteChar; }
+  char16_t QuoteChar() const { return FQuoteChar; }
+
+  void Parse();
+  // The fields of the last split; valid until the next Parse or SetText.
+  const std::vector<std::string_view>& Values() const { return FValues; }
+  std::vector<std::string> CopyValues() const { return {FValues.begin(), FValues.end()}; }
+
+ private:
+  std::string FText;
+  char16_t FDelimiter = 0;
+  char16_t FQuoteChar = 0;
+  TFieldSplitter FSplitter;
+  std::vector<std::string_view> FValues;
+};
+
+// Physical lines for the record assembler.
+class TLineSource {
+ public:
+  TLineSource() = default;
+  virtual ~TLineSource() = default;
+  TLineSource(const TLineSource&) = delete;
+  TLineSource& operator=(const TLineSource&) = delete;
+
+  virtual bool HasMore() = 0;
+  // The next line without its line break; valid until the next call.
+  virtual std::string_view ReadLine() = 0;
+};
+
+// Joins physical lines into records (multi-line records, the bracketed time stamp of access
+// logs, short records padded) and splits them. It holds the record state of the text reader.
+class TRecordAssembler {
+ public:
+  // A record is refused beyond this size: a quote left open in a large file would otherwise
+  // gather the rest of the file into memory.
+  static constexpr std::size_t kMaxRecordLength = 256u << 20;
+  // Answers whether a bracketed text is an access-log time stamp.
+  using TTimeStampTest = bool (*)(std::string_view text);
+
+  TRecordAssembler();
+
+  void SetDelimiter(char16_t delimiter);
+  char16_t Delimiter() const { return FDelimiter; }
+  void SetQuoteChar(char16_t quoteChar);
+  char16_t QuoteChar() const { return FQuoteChar; }
+  void SetMultiLine(bool multiLine) { FMultiLine = multiLine; }
+  bool MultiLine() const { return FMultiLine; }
+  void SetHasHeader(bool hasHeader) { FHasHeader = hasHeader; }
+  void SetExpectedColumns(std::int32_t count) { FExpectedColumns = count; }
+  std::int32_t ExpectedColumns() const { return FExpectedColumns; }
+  void SetTimeStampTest(TTimeStampTest test) { FTimeStampTest = test; }
+  void SetMaxRecordLength(std::size_t length) { FMaxRecordLength = length; }
+
+  // Back to the first record: RecordCount 0, Eof false.
+  void Restart();
+  // Makes the next record current (in Values), or sets Eof.
+  void Next(TLineSource& source);
+
+  const std::vector<std::string_view>& Values() const { return FValues; }
+  std::int32_t RecordCount() const { return FRecordCount; }
+  bool Eof() const { return FEof; }
+  const std::string& ReplaceChars() const { return FReplaceChars; }
+  std::vector<std::string>& ColumnNames() { return FColumnNames; }
+  const std::vector<std::string>& ColumnNames() const { return FColumnNames; }
+  // Physical lines read since Restart, and the first line of the current record.
+  std::int64_t LinesRead() const { return FLinesRead; }
+  std::int64_t RecordFirstLine() const { return FRecordFirstLine; }
+
+ private:
+  std::string_view Acc() const { return FAccOwned ? std::string_view(FAcc) : FAccView; }
+  void StartRecordText(std::string_view line);
+  void AppendLine(std::string_view line);
+  void ApplyTimeStampRule();
+  void ApplyReplaceChars(std::size_t& appendedAt);
+  std::size_t FindFirst(char c, std::size_t& cursor) const;
+  std::size_t CountQuotes(std::size_t from) const;
+  void Split();
+  void Pad();
+  void TakeHeader();
+
+  char16_t FDelimiter = 0;
+  char16_t FQuoteChar = 0;
+  bool FMultiLine = false;
+  bool FHasHeader = false;
+  std::int32_t FExpectedColumns = 0;
+  TTimeStampTest FTimeStampTest;
+  std::size_t FMaxRecordLength = kMaxRecordLength;
+
+  std::vector<std::string_view> FValues;
+  std::vector<std::string> FColumnNames;
+  std::int32_t FRecordCount = 0;
+  bool FEof = false;
+  std::string FReplaceChars;
+  std::int64_t FLinesRead = 0;
+  std::int64_t FRecordFirstLine = 0;
+
+  // The record text: the line itself while the record is one line, else a joined copy.
+  std::string FAcc;
+  std::string_view FAccView;
+  bool FAccOwned = false;
+  TFieldSplitter FSplitter;
+  std::size_t FQuotes = 0;
+  // Search starts for '[' and ']': nothing before them is such a character.
+  std::size_t FOpenCursor = 0;
+  std::size_t FCloseCursor = 0;
+  std::size_t FCloseAfterOpenCursor = 0;
+  std::size_t FRuleOpen = static_cast<std::size_t>(-1);
+  std::size_t FRuleClose = static_cast<std::size_t>(-1);
+  std::uint64_t FRuleGeneration = 0;
+  std::uint64_t FGeneration = 0;
+  bool FRuleAnswer = false;
+};
+
+}  // namespace corvina

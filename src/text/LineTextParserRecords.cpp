@@ -1,0 +1,245 @@
+#include <algorithm>
+#include <cassert>
+#include <string>
+
+#include "app/Errors.h"
+#include "text/AccessLogTimeStamp.h"
+#include "text/LineTextParser.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+bool IsBlank(std::string_view line) {
+  return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
+}
+
+std::string RecordTooLongText(std::int64_t firstLine, std::size_t limit) {
+  return "Record too long: the record that starts at line " + std::to_string(firstLine) + " is longer than " +
+         std::to_string(limit) + " bytes (a quote left open?)";
+}
+
+}  // namespace
+
+TRecordAssembler::TRecordAssembler() : FTimeStampTest(&IsAccessLogTimeStamp) {}
+
+void TRecordAssembler::SetDelimiter(char16_t delimiter) {
+  FDelimiter = delimiter;
+  FSplitter.SetChars(FDelimiter, FQuoteChar);
+}
+
+void TRecordAssembler::SetQuoteChar(char16_t quoteChar) {
+  FQuoteChar = quoteChar;
+  FSplitter.SetChars(FDelimiter, FQuoteChar);
+}
+
+void TRecordAssembler::Restart() {
+  FRecordCount = 0;
+  FEof = false;
+  FReplaceChars.clear();
+  FLinesRead = 0;
+  FRecordFirstLine = 0;
+  FValues.clear();
+  FAcc.clear();
+  FAccView = {};
+  FAccOwned = false;
+}
+
+void TRecordAssembler::StartRecordText(std::string_view line) {
+  FAccView = line;
+  FAccOwned = false;
+  FSplitter.Begin();
+  FQuotes = 0;
+  FOpenCursor = FCloseCursor = FCloseAfterOpenCursor = 0;
+  ++FGeneration;
+  FRecordFirstLine = FLinesRead;
+}
+
+// The record continues: its text so far, a line break, the new line.
+void TRecordAssembler::AppendLine(std::string_view line) {
+  assert(FAccOwned);
+  if (FAcc.size() + 2 + line.size() > FMaxRecordLength) {
+    FAcc.clear();
+    FAcc.shrink_to_fit();
+    FAccOwned = false;
+    FAccView = {};
+    throw Error(RecordTooLongText(FRecordFirstLine, FMaxRecordLength));
+  }
+  FAcc += "\r\n";
+  FAcc += line;
+}
+
+std::size_t TRecordAssembler::FindFirst(char c, std::size_t& cursor) const {
+  const std::string_view acc = Acc();
+  const std::size_t pos = acc.find(c, std::min(cursor, acc.size()));
+  cursor = pos == std::string_view::npos ? acc.size() : pos;
+  return pos == std::string_view::npos ? kNone : pos;
+}
+
+// Decides from the first record whether the lines are access-log lines whose bracketed time stamp
+// is to be read as one quoted value.
+void TRecordAssembler::ApplyTimeStampRule() {
+  FReplaceChars.clear();
+  const std::size_t open = FindFirst('[', FOpenCursor);
+  if (open == kNone) return;
+  const std::string_view acc = Acc();
+  const std::size_t from = std::max(open + 1, FCloseAfterOpenCursor);
+  const std::size_t close = acc.find(']', std::min(from, acc.size()));
+  FCloseAfterOpenCursor = close == std::string_view::npos ? acc.size() : close;
+  if (close == std::string_view::npos || close == open + 1) return;
+  if (open != FRuleOpen || close != FRuleClose || FGeneration != FRuleGeneration) {
+    FRuleOpen = open;
+    FRuleClose = close;
+    FRuleGeneration = FGeneration;
+    FRuleAnswer = FTimeStampTest(acc.substr(open + 1, close - open - 1));
+  }
+  if (FRuleAnswer) FReplaceChars = "[]";
+}
+
+// The first '[' and the first ']' of the record text become the quote character.
+void TRecordAssembler::ApplyReplaceChars(std::size_t& appendedAt) {
+  // Without a quote character the brackets become NUL characters, which separate like the other
+  // control characters.
+  const std::string quote = FQuoteChar == 0 ? std::string(1, '\0') : FSplitter.QuoteBytes();
+  for (const char c : FReplaceChars) {
+    if (quote.size() == 1 && quote[0] == c) continue;
+    std::size_t& cursor = c == '[' ? FOpenCursor : FCloseCursor;
+    const std::size_t pos = FindFirst(c, cursor);
+    if (pos == kNone) continue;
+    if (!FAccOwned) {
+      FAcc.assign(FAccView);
+      FAccOwned = true;
+    }
+    FAcc.replace(pos, 1, quote);
+    ++FGeneration;
+    if (quote == "[") FOpenCursor = std::min(FOpenCursor, pos);
+    if (quote == "[" || quote == "]") {
+      FCloseCursor = std::min(FCloseCursor, pos);
+      FCloseAfterOpenCursor = 0;
+    }
+    if (pos < appendedAt) {
+      appendedAt += quote.size() - 1;
+      if (FQuoteChar != 0) ++FQuotes;
+      FSplitter.Invalidate(pos);
+    }
+  }
+}
+
+std::size_t TRecordAssembler::CountQuotes(std::size_t from) const {
+  const std::string& quote = FSplitter.QuoteBytes();
+  const std::string_view text = Acc().substr(from);
+  if (quote.size() == 1) return static_cast<std::size_t>(std::count(text.begin(), text.end(), quote[0]));
+  std::size_t count = 0;
+  for (std::size_t pos = text.find(quote); pos != std::string_view::npos; pos = text.find(quote, pos + quote.size())) {
+    ++count;
+  }
+  return count;
+}
+
+void TRecordAssembler::Pad() {
+  const auto expected = static_cast<std::size_t>(std::max(FExpectedColumns, 0));
+  if (FValues.size() < expected) FValues.resize(expected);
+}
+
+void TRecordAssembler::Split() {
+  FValues.clear();
+  FSplitter.AppendFields(Acc(), FValues);
+}
+
+void TRecordAssembler::TakeHeader() {
+  FColumnNames.assign(FValues.begin(), FValues.end());
+  FExpectedColumns = static_cast<std::int32_t>(FColumnNames.size());
+  FValues.clear();
+}
+
+void TRecordAssembler::Next(TLineSource& source) {
+  if (!source.HasMore()) {
+    FEof = true;
+    ++FRecordCount;
+    return;
+  }
+  FValues.clear();
+  bool complete = true;
+  bool pad = false;
+  const bool countQuotes = FMultiLine && FQuoteChar != 0;
+  while (source.HasMore()) {
+    const std::string_view line = source.ReadLine();
+    ++FLinesRead;
+    if (IsBlank(line)) {
+      // The rule still looks at the record text, which the blank line does not extend.
+      if (FRecordCount == 0) {
+        if (complete) {
+          FReplaceChars.clear();
+        } else {
+          ApplyTimeStampRule();
+        }
+      }
+      if (source.HasMore()) continue;
+      if (!complete) {
+        // A record left open by the end of the file is delivered, blank last line or not.
+        Split();
+        if (pad) Pad();
+        return;
+      }
+      FEof = true;
+      ++FRecordCount;
+      return;
+    }
+    std::size_t appendedAt = 0;
+    if (complete) {
+      StartRecordText(line);
+    } else {
+      appendedAt = FAcc.size();
+      AppendLine(line);
+    }
+    if (FRecordCount == 0) ApplyTimeStampRule();
+    if (!FReplaceChars.empty()) ApplyReplaceChars(appendedAt);
+    FSplitter.Scan(Acc());
+    if (countQuotes) FQuotes += CountQuotes(appendedAt);
+
+    const std::size_t fields = FSplitter.FieldCount();
+    const bool shortRecord = fields < static_cast<std::size_t>(std::max(FExpectedColumns, 0));
+    pad = false;
+    if (!FMultiLine) {
+      complete = true;
+    } else if (FQuotes % 2 == 1) {
+      complete = false;
+    } else if (shortRecord) {
+      if (source.HasMore()) {
+        complete = false;
+      } else {
+        pad = true;
+      }
+    } else {
+      complete = true;
+    }
+    if (!complete) {
+      // The line's text is only valid until the next line is read.
+      if (!FAccOwned) {
+        FAcc.assign(FAccView);
+        FAccOwned = true;
+      }
+      continue;
+    }
+    ++FRecordCount;
+    Split();
+    if (shortRecord) Pad();
+    if (FHasHeader && FRecordCount == 1) {
+      TakeHeader();
+      FQuotes = 0;
+      if (!source.HasMore()) {
+        FEof = true;
+        return;
+      }
+      continue;
+    }
+    return;
+  }
+  // The lines ran out inside a record: it is delivered as it stands, and counted by no one.
+  Split();
+  if (pad) Pad();
+}
+
+}  // namespace corvina
