@@ -245,7 +245,9 @@ TEST_F(TUniConnectionTest, EscapesUnderTheSessionsSqlMode) {
   const std::string text = "it's a \\ \"test\"";
   EXPECT_EQ(FConnection.EscapeString(text), "it\\'s a \\\\ \\\"test\\\"");
   EXPECT_EQ(test::Scalar(FConnection, "select '" + FConnection.EscapeString(text) + "'"), text);
+  EXPECT_FALSE(FConnection.NoBackslashEscapes());
   FConnection.ExecSQL("set session sql_mode = 'NO_BACKSLASH_ESCAPES'");
+  EXPECT_TRUE(FConnection.NoBackslashEscapes());
   EXPECT_EQ(FConnection.EscapeString(text), "it''s a \\ \"test\"");
   EXPECT_EQ(test::Scalar(FConnection, "select '" + FConnection.EscapeString(text) + "'"), text);
 }
