@@ -133,6 +133,7 @@ TDateValueFormat TDateFormatParser::FormatOfName(const std::string& formatName) 
   set(TDateValueFormat::kTimeZone, Contains(formatName, "TZR") || Contains(formatName, kIsoDateFormat));
   set(TDateValueFormat::kWeekday, Contains(formatName, "dy"));
   set(TDateValueFormat::kWeekdayComma, Contains(formatName, "dy,"));
+  set(TDateValueFormat::kLongFraction, Contains(formatName, "fffffff"));
   return format;
 }
 

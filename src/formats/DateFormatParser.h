@@ -30,6 +30,7 @@ struct TDateValueFormat {
     kTimeZone = 1 << 5,       // name contains "TZR" or "ISODate"
     kWeekday = 1 << 6,        // name contains "dy"
     kWeekdayComma = 1 << 7,   // name contains "dy,"
+    kLongFraction = 1 << 8,   // fraction of more than six digits ("fffffff")
   };
 
   std::string FormatName;

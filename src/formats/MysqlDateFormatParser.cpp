@@ -59,6 +59,19 @@ void MoveYearBeforeZone(std::string& value, const std::string& formatName) {
   value.swap(reordered);
 }
 
+// MySQL reads six fraction digits; a seventh is trailing text, which strict mode rejects.
+void CutFractionToSixDigits(std::string& value) {
+  constexpr std::size_t kDigits = 6;
+  for (std::size_t dot = value.find('.'); dot != std::string::npos; dot = value.find('.', dot + 1)) {
+    std::size_t end = dot + 1;
+    while (end < value.size() && value[end] >= '0' && value[end] <= '9') ++end;
+    if (end - dot - 1 > kDigits) {
+      value.erase(dot + 1 + kDigits, end - dot - 1 - kDigits);
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 TMysqlDateFormatParser::TMysqlDateFormatParser() : TMysqlDateFormatParser(LocaleSettings::Current()) {}
@@ -119,6 +132,9 @@ void TMysqlDateFormatParser::PreprocessValue(std::string& value, const TDateValu
     value.erase(0, cut == std::string::npos ? 0 : cut + 1);
     formats::TrimInPlace(value);
   }
+  // The database form "%Y-%m-%d %H:%i:%s.%f" stands for every fraction length, seven and nine
+  // digits included, so the cut cannot be left to AdjustSpecial.
+  if (format.Has(TDateValueFormat::kLongFraction)) CutFractionToSixDigits(value);
 }
 
 std::string TMysqlDateFormatParser::ToDBFormat(const std::string& formatName) const {
@@ -156,6 +172,8 @@ std::string TMysqlDateFormatParser::ToSqlFormat(const std::string& formatName) c
   ReplaceAll(s, kExcelDate, "%Y-%m-%d");
   ReplaceAll(s, kExcelTime, "%H:%i:%s");
   ReplaceAll(s, "%p %h:%i:%s", "%h:%i:%s %p");
+  // MySQL refuses a designator beside a 24-hour clock ("hh24:mi:ss AM"): read the hour as 12-hour.
+  if (formats::Contains(s, "%p")) ReplaceAll(s, "%H", "%h");
   for (const char* marker : {" TZR", "TZR", "GMT,", "%w,", "%w "}) ReplaceAll(s, marker, "");
   formats::TrimInPlace(s);
   return s;
