@@ -1,0 +1,165 @@
+#include "load/OneByOneExecutor.h"
+
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "db/DBHelper.h"
+#include "db/UniConnection.h"
+#include "db/UniQuery.h"
+#include "load/ExecutorSupport.h"
+#include "load/SqlCreator.h"
+#include "load/SqlText.h"
+
+namespace corvina {
+namespace {
+
+// Rows whose date values are logged when their statement fails.
+constexpr std::int32_t kDateTraceRows = 20;
+
+}  // namespace
+
+TOneByOneExecutor::TOneByOneExecutor() = default;
+TOneByOneExecutor::~TOneByOneExecutor() = default;
+
+TUniConnection& TOneByOneExecutor::Connection() const {
+  if (Query() == nullptr || Query()->Connection() == nullptr) throw Error("TOneByOneExecutor: no connection");
+  return *Query()->Connection();
+}
+
+void TOneByOneExecutor::SetQuery(TUniQuery* query) {
+  TDBWriteExecutor::SetQuery(query);
+  const std::string provider = query != nullptr && query->Connection() != nullptr ? query->Connection()->ProviderName()
+                                                                                 : std::string();
+  FRules = NewDBHelper(provider);
+}
+
+void TOneByOneExecutor::Begin() {
+  TUniQuery& query = *Query();
+  TUniConnection& connection = Connection();
+  SetBatchSize(FRules->CommitInterval());
+  FUseUnicode = connection.UseUnicode();
+  if (FRules->UsesTransactions() && connection.InTransaction()) connection.Rollback();
+  if (query.Prepared()) query.Unprepare();
+  TSqlCreator& creator = Creator();
+  const std::string sql = creator.StatementForMode();
+  try {
+    query.SetSQL(sql);
+    query.Params().SetValueCount(1);
+    if (!creator.HasLobFields()) query.Prepare();
+    connection.StartTransaction();
+    FParams.clear();
+    for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
+      TUniParam& param = query.ParamByName(creator.ParamName(i));
+      param.SetDataType(ParamTypeOf(creator, i));
+      FParams.push_back(&param);
+    }
+  } catch (const TDBError&) {
+    throw;  // the database layer's text already starts with the statement
+  } catch (const std::exception& e) {
+    throw Error(sql + "\r\n" + e.what());
+  }
+  const std::size_t fields = FParams.size();
+  FCurrent.Values.assign(fields, std::string());
+  FCurrent.Set.assign(fields, false);
+  FOpenRows.clear();
+  FDateTrace.clear();
+}
+
+void TOneByOneExecutor::End() {
+  TUniConnection& connection = Connection();
+  if (connection.Connected() && connection.InTransaction()) connection.Commit();
+  FOpenRows.clear();
+  if (Query()->Prepared()) Query()->Unprepare();
+  FDateTrace.clear();
+}
+
+void TOneByOneExecutor::BeginRow() { FCurrent.Set.assign(FParams.size(), false); }
+
+void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
+  (void)row;
+  if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FParams.size()) return;
+  const auto index = static_cast<std::size_t>(fieldIndex);
+  FCurrent.Values[index] = text;
+  FCurrent.Set[index] = true;
+  TSqlCreator& creator = Creator();
+  if (creator.IsDateField(fieldIndex)) {
+    FDateTrace += creator.FieldName(fieldIndex) + "=>" + "\"" + TrimCopy(text) + "\"" + "    ";
+  }
+  try {
+    BindValue(fieldIndex, text);
+  } catch (const std::exception& e) {
+    FParams[index]->SetNull(0);
+    throw Error("TOneByOneExecutor.SetValue " + creator.FieldName(fieldIndex) + "\r\n" + e.what());
+  }
+}
+
+void TOneByOneExecutor::BindValue(std::int32_t fieldIndex, const std::string& text) {
+  BindParamValue(*FParams[static_cast<std::size_t>(fieldIndex)], 0, Creator().ParamValue(fieldIndex, text, FScratch));
+}
+
+void TOneByOneExecutor::BindUnset() {
+  for (std::size_t i = 0; i < FParams.size(); ++i) {
+    if (!FCurrent.Set[i]) FParams[i]->SetNull(0);
+  }
+}
+
+void TOneByOneExecutor::Execute() {
+  Query()->Execute();
+}
+
+void TOneByOneExecutor::PostRow(std::int32_t row) {
+  SetLastRow(row);
+  FCurrent.Row = row;
+  BindUnset();
+  TUniConnection& connection = Connection();
+  try {
+    Execute();
+  } catch (const TDBError& e) {
+    if (row <= kDateTraceRows && !FDateTrace.empty()) {
+      TLog::GetGlobal().Error("In TUniDBWriter.Write, All Date: " + FDateTrace);
+    }
+    FDateTrace.clear();
+    std::string message = e.what();
+    if (!e.ConnectionLost() && connection.Connected() && !connection.InTransaction()) {
+      // The server rolled the transaction back: its earlier rows are gone unless run again.
+      connection.StartTransaction();
+      message += RunOpenRowsAgain();
+    } else if (e.ConnectionLost() && !FOpenRows.empty()) {
+      message += "\r\nNot written (the connection was lost before their commit), rows:";
+      for (const TRawRow& open : FOpenRows) message += " " + std::to_string(open.Row + 1);
+      FOpenRows.clear();
+    }
+    throw Error(message);
+  }
+  FDateTrace.clear();
+  FOpenRows.push_back(FCurrent);
+  if (static_cast<std::int32_t>(FOpenRows.size()) >= BatchSize()) {
+    connection.Commit();
+    FOpenRows.clear();
+    connection.StartTransaction();
+  }
+}
+
+std::string TOneByOneExecutor::RunOpenRowsAgain() {
+  std::string failures;
+  std::vector<TRawRow> again;
+  for (const TRawRow& open : FOpenRows) {
+    try {
+      for (std::size_t i = 0; i < FParams.size(); ++i) {
+        if (open.Set[i]) {
+          BindValue(static_cast<std::int32_t>(i), open.Values[i]);
+        } else {
+          FParams[i]->SetNull(0);
+        }
+      }
+      Execute();
+      again.push_back(open);
+    } catch (const std::exception& e) {
+      failures += "\r\nRow " + std::to_string(open.Row + 1) + " was rolled back with the transaction and failed again: " +
+                  e.what();
+    }
+  }
+  FOpenRows = std::move(again);
+  return failures;
+}
+
+}  // namespace corvina

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "load/DBWriteExecutor.h"
+
+namespace corvina {
+
+class TDBHelper;
+class TUniConnection;
+class TUniParam;
+
+// "one_by_one": one prepared statement per row inside transactions committed every
+// CommitInterval rows (MySQL 50). When the server ends the open transaction itself (deadlock,
+// rollback on a lock wait), the rows of that transaction are run once more, so they are not lost
+// silently; a row that fails again is named in the error.
+class TOneByOneExecutor final : public TDBWriteExecutor {
+ public:
+  TOneByOneExecutor();
+  ~TOneByOneExecutor() override;
+  std::string ClassName() const override { return "TOneByOneExecutor"; }
+
+  void Begin() override;
+  void End() override;
+  void PostRow(std::int32_t row) override;
+  void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
+  void BeginRow() override;
+  void SetQuery(TUniQuery* query) override;
+  std::int32_t PendingRowCount() const override { return static_cast<std::int32_t>(FOpenRows.size()); }
+
+  const std::string& DateTrace() const { return FDateTrace; }
+
+ private:
+  struct TRawRow {
+    std::int32_t Row = 0;
+    std::vector<std::string> Values;
+    std::vector<bool> Set;
+  };
+
+  void BindValue(std::int32_t fieldIndex, const std::string& text);
+  void BindUnset();
+  void Execute();
+  // Runs the rows of a transaction the server rolled back once more; returns the messages of
+  // rows that failed again.
+  std::string RunOpenRowsAgain();
+  TUniConnection& Connection() const;
+
+  std::unique_ptr<TDBHelper> FRules;
+  bool FUseUnicode = false;
+  std::vector<TUniParam*> FParams;  // into the query, one per field
+  TRawRow FCurrent;
+  std::vector<TRawRow> FOpenRows;  // rows executed in the open transaction
+  std::string FDateTrace;
+  std::string FScratch;
+};
+
+}  // namespace corvina

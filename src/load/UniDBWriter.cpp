@@ -1,0 +1,186 @@
+#include "load/UniDBWriter.h"
+
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "db/UniConnection.h"
+#include "load/BatchOperateExecutor.h"
+#include "load/OneByOneExecutor.h"
+#include "load/SqlCreator.h"
+#include "tables/TableStruct.h"
+
+namespace corvina {
+namespace {
+
+constexpr const char* kStrictMode = "STRICT_TRANS_TABLES";
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+  std::string out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i > 0) out += "\r\n";
+    out += lines[i];
+  }
+  return out;
+}
+
+bool HasModeWord(const std::string& mode, const std::string& word) {
+  std::size_t start = 0;
+  while (start <= mode.size()) {
+    const std::size_t comma = mode.find(',', start);
+    const std::size_t end = comma == std::string::npos ? mode.size() : comma;
+    if (mode.compare(start, end - start, word) == 0) return true;
+    if (comma == std::string::npos) break;
+    start = comma + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+TUniDBWriter::TUniDBWriter() : FQuery(std::make_unique<TUniQuery>()) {}
+
+TUniDBWriter::~TUniDBWriter() {
+  FExecutor.reset();
+  try {
+    RestoreSessionMode();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Error(std::string("Restoring the SQL mode failed: ") + e.what());
+  }
+}
+
+void TUniDBWriter::SetConnection(TUniConnection* connection) {
+  FQuery->SetConnection(connection);
+  SqlCreator().SetConnection(connection);
+}
+
+void TUniDBWriter::ChooseStrategy() { FStrategy = kOneByOne; }
+
+void TUniDBWriter::BeforeWork() {
+  FRowCounter = 0;
+  if (FieldNames().empty()) throw Error("FieldNames is not init.");
+  if (Connection() == nullptr) throw Error(ClassName() + ".BeforeWork: no connection");
+  SqlCreator().SetConnection(Connection());
+  SqlCreator().Prepare();
+  CheckUpdateKey();
+  MakeSessionStrict();
+  if (LowerAscii(RequireTableStruct().LoadType()) == "replace") ClearTable();
+  ChooseStrategy();
+  if (FStrategy == kBatchOperate) {
+    auto batch = std::make_unique<TBatchOperateExecutor>();
+    batch->SetArrayBinding(FArrayBinding);
+    FExecutor = std::move(batch);
+  } else {
+    FExecutor = std::make_unique<TOneByOneExecutor>();
+  }
+  FExecutor->SetCreator(&SqlCreator());
+  FExecutor->SetFieldNames(FieldNames());
+  FExecutor->SetQuery(FQuery.get());
+  FExecutor->Begin();
+}
+
+// "Update" without a key among the mapped fields would rewrite every row of the table.
+void TUniDBWriter::CheckUpdateKey() const {
+  const TTableStruct& table = RequireTableStruct();
+  if (LowerAscii(table.LoadType()) != "update") return;
+  for (const std::string& name : table.FieldNames()) {
+    if (!table.UpdateKey().empty() && SameTextAscii(name, table.UpdateKey())) return;
+  }
+  throw Error("The load type Update needs a key field among the mapped fields; key: \"" + table.UpdateKey() + "\"");
+}
+
+void TUniDBWriter::ClearTable() {
+  TUniConnection& connection = *Connection();
+  try {
+    connection.ExecSQL(SqlCreator().TruncateSql());
+    return;
+  } catch (const TDBError& e) {
+    if (e.ConnectionLost()) throw;
+    TLog::GetGlobal().Debug(std::string("Truncate failed, deleting instead: ") + e.what());
+  }
+  connection.ExecSQL(SqlCreator().DeleteAllSql());
+}
+
+// A value that does not fit its column must be a row error, never a silently cut or zeroed
+// value, so the load runs with strict checking in its own session.
+void TUniDBWriter::MakeSessionStrict() {
+  TUniConnection& connection = *Connection();
+  TUniQuery query(&connection);
+  query.SetSQL("select @@SESSION.sql_mode");
+  query.Open();
+  const std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
+  query.Close();
+  if (HasModeWord(mode, kStrictMode) || HasModeWord(mode, "STRICT_ALL_TABLES")) return;
+  const std::string strict = mode.empty() ? std::string(kStrictMode) : mode + "," + kStrictMode;
+  connection.ExecSQL("set session sql_mode = '" + connection.EscapeString(strict) + "'");
+  FOldSqlMode = mode;
+  FModeChanged = true;
+  TLog::GetGlobal().Info("SQL mode of the load session: " + strict);
+}
+
+void TUniDBWriter::RestoreSessionMode() {
+  if (!FModeChanged) return;
+  FModeChanged = false;
+  TUniConnection* connection = Connection();
+  if (connection == nullptr || !connection->Connected()) return;
+  connection->ExecSQL("set session sql_mode = '" + connection->EscapeString(FOldSqlMode) + "'");
+}
+
+void TUniDBWriter::AfterWork() {
+  struct TRelease {
+    TUniDBWriter& Writer;
+    ~TRelease() {
+      Writer.FExecutor.reset();
+      try {
+        Writer.RestoreSessionMode();
+      } catch (const std::exception& e) {
+        TLog::GetGlobal().Error(std::string("Restoring the SQL mode failed: ") + e.what());
+      }
+    }
+  } release{*this};
+  if (FExecutor) FExecutor->End();
+}
+
+void TUniDBWriter::NewRecord() {
+  if (FExecutor) FExecutor->BeginRow();
+}
+
+void TUniDBWriter::SetValue(std::int32_t i, const std::string& value) {
+  if (!FExecutor) throw Error(ClassName() + ".SetValue before BeforeWork");
+  FExecutor->SetValue(FRowCounter, i, value);
+}
+
+void TUniDBWriter::Write() {
+  if (!FExecutor) throw Error(ClassName() + ".Write before BeforeWork");
+  if (!WritesInBatches()) {
+    FExecutor->PostRow(FRowCounter);
+    ++FRowCounter;
+    return;
+  }
+  // In a batch the row is posted even when the call reports an earlier batch's failure.
+  struct TCount {
+    std::int32_t& Counter;
+    ~TCount() { ++Counter; }
+  } count{FRowCounter};
+  FExecutor->PostRow(FRowCounter);
+}
+
+void TUniDBWriter::Flush() {
+  if (FExecutor) FExecutor->Flush();
+}
+
+std::string TUniDBWriter::FailedValuesText() const { return FExecutor ? FExecutor->FailedValues() : std::string(); }
+
+std::string TUniDBWriter::ErrorListText() const {
+  return FExecutor ? JoinLines(FExecutor->ErrorList()) : std::string();
+}
+
+std::int32_t TUniDBWriter::ErrorCount() const { return FExecutor ? FExecutor->ErrorCount() : 0; }
+
+std::int32_t TUniDBWriter::PendingRowCount() const {
+  return FExecutor && WritesInBatches() ? FExecutor->PendingRowCount() : 0;
+}
+
+std::vector<std::int32_t> TUniDBWriter::FailedRowIndexes() const {
+  return FExecutor ? FExecutor->FailedRowIndexes() : std::vector<std::int32_t>();
+}
+
+}  // namespace corvina
