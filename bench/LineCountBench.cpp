@@ -3,7 +3,8 @@
 //   corvina_bench_linecount [size-MiB=1024] [rounds=5] [file]
 //
 // The file (a 12-column CSV with quoted fields and embedded line breaks) is generated in the
-// system's temporary folder unless a file is named, and removed afterwards. Each round times
+// system's temporary folder and removed afterwards; a named file is generated when missing and
+// kept. Each round times
 // `wc -l`, TTxtFileLineCounter and a full pass of TBlockTextReader over the lines; medians and
 // ratios against `wc -l` are printed.
 
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
                                   ("corvina-linecount-" + std::to_string(::getpid()) + ".csv"))
                                      .string()
                                : argv[3];
-  if (own) {
+  if (own || !std::filesystem::exists(path)) {
     std::printf("generating %zu MiB in %s\n", sizeMiB, path.c_str());
     Generate(path, sizeMiB << 20);
   }

@@ -2,6 +2,10 @@
 
 #include <iconv.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -75,6 +79,14 @@ inline int SequenceLength(const unsigned char* p, const unsigned char* end) {
 
 // Skips plain ASCII eight bytes at a time.
 inline const unsigned char* SkipAscii(const unsigned char* p, const unsigned char* end) {
+#if defined(__SSE2__)
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int high = _mm_movemask_epi8(v);
+    if (high != 0) return p + __builtin_ctz(static_cast<unsigned>(high));
+    p += 16;
+  }
+#endif
   while (end - p >= 8) {
     std::uint64_t word;
     std::memcpy(&word, p, 8);
@@ -265,6 +277,18 @@ std::string_view TCodec::DecodeLine(std::string_view bytes, std::string& out, bo
 }
 
 bool TCodec::IsValidUtf8(std::string_view bytes) { return ScanUtf8(bytes).Valid; }
+
+std::size_t TCodec::ValidUtf8Prefix(std::string_view bytes) {
+  const auto* begin = reinterpret_cast<const unsigned char*>(bytes.data());
+  const auto* end = begin + bytes.size();
+  const auto* p = begin;
+  while ((p = SkipAscii(p, end)) < end) {
+    const int n = SequenceLength(p, end);
+    if (n == 0) break;
+    p += n;
+  }
+  return static_cast<std::size_t>(p - begin);
+}
 
 void TCodec::DecodeUtf8Lenient(std::string_view bytes, std::string& out) {
   out.clear();

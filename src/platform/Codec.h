@@ -44,6 +44,8 @@ class TCodec {
   std::string_view DecodeLine(std::string_view bytes, std::string& out, bool declaredUtf8 = false) const;
 
   static bool IsValidUtf8(std::string_view bytes);
+  // Length of the longest prefix that is valid UTF-8 (a sequence cut by the end is not).
+  static std::size_t ValidUtf8Prefix(std::string_view bytes);
   // Bad bytes become U+FFFD, everything else stays (out is replaced).
   static void DecodeUtf8Lenient(std::string_view bytes, std::string& out);
   // UTF-16 to UTF-8 by hand: surrogate pairs joined, a lone surrogate or an odd last byte as

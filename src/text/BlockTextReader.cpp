@@ -12,6 +12,10 @@
 #include "app/Log.h"
 #include "platform/Codec.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace corvina {
 
 namespace {
@@ -52,6 +56,22 @@ std::string NameOfMark(const unsigned char* bytes, int markSize) {
   if (markSize == 3) return "UTF-8";
   if (markSize == 2) return bytes[0] == 0xFF ? "Unicode" : "Unicode Big Endian";
   return {};
+}
+
+// The first CR or LF in [p, end), or end.
+inline const char* FindBreak(const char* p, const char* end) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  while (end - p >= 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const int hits = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    if (hits != 0) return p + __builtin_ctz(static_cast<unsigned>(hits));
+    p += 16;
+  }
+#endif
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
 }
 
 }  // namespace
@@ -123,7 +143,7 @@ void TBlockTextReader::Rewind() {
 }
 
 void TBlockTextReader::ResetBlock() {
-  FSearchValid = false;
+  FValidKnown = false;
   if (FInMemory) {
     FBufOffset = 0;
     FBegin = static_cast<std::size_t>(FStart);
@@ -158,7 +178,7 @@ bool TBlockTextReader::Refill() {
   FEnd += got;
   // A file that shrank while being read ends where its bytes end.
   FEof = got < want || FReadOffset >= FFileSize;
-  FSearchValid = false;
+  FValidKnown = false;
   return got > 0;
 }
 
@@ -173,31 +193,22 @@ void TBlockTextReader::FindLine(std::string_view& raw) {
 // Line breaks are found in the raw bytes: 0A and 0D never occur inside a character of UTF-8 or
 // of the multi-byte code pages, so a line is always cut between whole characters.
 void TBlockTextReader::FindLine8(std::string_view& raw) {
+  std::size_t from = FBegin;
   for (;;) {
     const char* base = FBuf.data();
-    if (!FSearchValid || FNextLF < FBegin) {
-      const void* p = std::memchr(base + FBegin, '\n', FEnd - FBegin);
-      FNextLF = p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : FEnd;
-    }
-    if (!FSearchValid || FNextCR < FBegin) {
-      const void* p = std::memchr(base + FBegin, '\r', FEnd - FBegin);
-      FNextCR = p != nullptr ? static_cast<std::size_t>(static_cast<const char*>(p) - base) : FEnd;
-    }
-    FSearchValid = true;
-    const std::size_t brk = std::min(FNextLF, FNextCR);
-    if (brk == FEnd || (brk + 1 == FEnd && base[brk] == '\r')) {
-      // No break yet, or a CR whose LF may be in the next block.
-      if (!FEof && Refill()) continue;
-      if (brk == FEnd) {
-        raw = std::string_view(base + FBegin, FEnd - FBegin);
-        FBegin = FEnd;
-        return;
-      }
+    const auto brk = static_cast<std::size_t>(FindBreak(base + from, base + FEnd) - base);
+    // No break yet, or a CR whose LF may come with the next block: read on, searching on from
+    // where this search stopped.
+    if (!FEof && (brk == FEnd || (brk + 1 == FEnd && base[brk] == '\r'))) {
+      const std::size_t searched = brk - FBegin;
+      Refill();
+      from = FBegin + searched;
+      continue;
     }
     raw = std::string_view(base + FBegin, brk - FBegin);
     std::size_t next = brk + 1;
-    if (base[brk] == '\r' && next < FEnd && base[next] == '\n') ++next;
-    FBegin = next;
+    if (brk < FEnd && base[brk] == '\r' && next < FEnd && base[next] == '\n') ++next;
+    FBegin = std::min(next, FEnd);
     return;
   }
 }
@@ -218,7 +229,10 @@ void TBlockTextReader::FindLine16(std::string_view& raw) {
       }
     }
     const bool crAtEnd = brk != kNone && brk + 2 >= FEnd && (big ? base[brk + 1] : base[brk]) == 0x0D;
-    if ((brk == kNone || crAtEnd) && !FEof && Refill()) continue;
+    if ((brk == kNone || crAtEnd) && !FEof) {
+      Refill();
+      continue;
+    }
     if (brk == kNone) {
       raw = std::string_view(FBuf.data() + FBegin, FEnd - FBegin);
       FBegin = FEnd;
@@ -244,7 +258,18 @@ std::string_view TBlockTextReader::Decode(std::string_view raw) {
     const std::string_view mark = FUnit == TUnit::Byte ? kUtf8Mark : FUnit == TUnit::Utf16LE ? kLEMark : kBEMark;
     if (raw.substr(0, mark.size()) == mark) raw.remove_prefix(mark.size());
   }
-  if (FUnit == TUnit::Byte) return FCodec->DecodeLine(raw, FDecoded, FDeclaredUtf8);
+  if (FUnit == TUnit::Byte) {
+    // Validity is checked once over the rest of the block; lines inside the valid stretch are
+    // handed out as they are.
+    const auto start = static_cast<std::size_t>(raw.data() - FBuf.data());
+    if (!FValidKnown || start < FValidFrom || start > FValidEnd) {
+      FValidFrom = start;
+      FValidEnd = start + TCodec::ValidUtf8Prefix(std::string_view(raw.data(), FEnd - start));
+      FValidKnown = true;
+    }
+    if (start + raw.size() <= FValidEnd) return raw;
+    return FCodec->DecodeLine(raw, FDecoded, FDeclaredUtf8);
+  }
   TCodec::DecodeUtf16(raw, FUnit == TUnit::Utf16BE, FDecoded);
   return FDecoded;
 }

@@ -107,9 +107,9 @@ class TBlockTextReader {
   std::int64_t FBufOffset = 0;   // file offset of FBuf[0]
   std::int64_t FReadOffset = 0;  // next file offset to read
   bool FEof = true;              // nothing left to read from the file
-  std::size_t FNextLF = 0;       // cached search results within FBuf (FEnd: none)
-  std::size_t FNextCR = 0;
-  bool FSearchValid = false;
+  std::size_t FValidFrom = 0;    // FBuf[FValidFrom, FValidEnd) is known to be valid UTF-8
+  std::size_t FValidEnd = 0;
+  bool FValidKnown = false;
   bool FFirstLine = true;
 
   std::string FDecoded;

@@ -10,7 +10,7 @@ namespace corvina {
 // space. Carriage returns alone do not count, so the result is an estimate for progress.
 class TTxtFileLineCounter {
  public:
-  static constexpr std::size_t kChunkSize = 0x4000000;  // 64 MiB
+  static constexpr std::size_t kChunkSize = 0x100000;  // 1 MiB: stays in cache while it is counted
 
   explicit TTxtFileLineCounter(std::string path) : FPath(std::move(path)) {}
   // 0 when the file cannot be opened; at most INT32_MAX.
