@@ -127,6 +127,11 @@ class TRecordAssembler {
   std::int32_t ExpectedColumns() const { return FExpectedColumns; }
   void SetTimeStampTest(TTimeStampTest test) { FTimeStampTest = test; }
   void SetMaxRecordLength(std::size_t length) { FMaxRecordLength = length; }
+  // Names the source in messages; firstLineNo is the file's line number of the first line read.
+  void SetSourceName(std::string name, std::int64_t firstLineNo) {
+    FSourceName = std::move(name);
+    FFirstLineNo = firstLineNo;
+  }
 
   // Back to the first record: RecordCount 0, Eof false.
   void Restart();
@@ -162,6 +167,8 @@ class TRecordAssembler {
   std::int32_t FExpectedColumns = 0;
   TTimeStampTest FTimeStampTest;
   std::size_t FMaxRecordLength = kMaxRecordLength;
+  std::string FSourceName;
+  std::int64_t FFirstLineNo = 1;
 
   std::vector<std::string_view> FValues;
   std::vector<std::string> FColumnNames;

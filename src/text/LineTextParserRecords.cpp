@@ -16,9 +16,10 @@ bool IsBlank(std::string_view line) {
   return std::all_of(line.begin(), line.end(), [](char c) { return static_cast<unsigned char>(c) <= 32; });
 }
 
-std::string RecordTooLongText(std::int64_t firstLine, std::size_t limit) {
-  return "Record too long: the record that starts at line " + std::to_string(firstLine) + " is longer than " +
-         std::to_string(limit) + " bytes (a quote left open?)";
+std::string RecordTooLongText(const std::string& source, std::int64_t lineNo, std::size_t limit) {
+  const std::string where = source.empty() ? std::string() : " in \"" + source + "\"";
+  return "Record too long" + where + ": the record that starts at line " + std::to_string(lineNo) +
+         " is longer than " + std::to_string(limit) + " bytes (a quote left open?)";
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ void TRecordAssembler::AppendLine(std::string_view line) {
     FAcc.shrink_to_fit();
     FAccOwned = false;
     FAccView = {};
-    throw Error(RecordTooLongText(FRecordFirstLine, FMaxRecordLength));
+    throw Error(RecordTooLongText(FSourceName, FFirstLineNo - 1 + FRecordFirstLine, FMaxRecordLength));
   }
   FAcc += "\r\n";
   FAcc += line;

@@ -190,11 +190,12 @@ TEST(TRecordAssembler, RecordBeyondTheLimitIsRefusedNamingItsLine) {
   assembler.SetQuoteChar(u'"');
   assembler.SetMultiLine(true);
   assembler.SetMaxRecordLength(1000);
+  assembler.SetSourceName("in.csv", 3);
   assembler.Restart();
   assembler.Next(source);
   EXPECT_THAT([&] { assembler.Next(source); },
               ::testing::ThrowsMessage<Error>(::testing::StrEq(
-                  "Record too long: the record that starts at line 2 is longer than 1000 bytes (a quote left open?)")));
+                  "Record too long in \"in.csv\": the record that starts at line 4 is longer than 1000 bytes (a quote left open?)")));
 }
 
 // Random lines built from the characters that matter, in every mode, against the plain rules.

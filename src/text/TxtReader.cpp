@@ -1,0 +1,206 @@
+#include "text/TxtReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <charconv>
+
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "text/BlockTextReader.h"
+#include "text/TxtFileLineCounter.h"
+
+namespace corvina {
+
+namespace {
+
+std::string OutOfIndexText(std::int32_t i) { return "Read Data, Out of index: " + std::to_string(i); }
+
+// The file name part of a path: the text after the last folder separator.
+std::string_view NamePart(std::string_view path) {
+  const std::size_t slash = path.find_last_of('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// Fixed notation with three decimals, right-aligned in at least `width` characters; never
+// depends on the locale.
+std::string Fixed3(double value, int width) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+  std::string text(buffer, result.ptr);
+  if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
+  return text;
+}
+
+bool IsBlankName(const std::string& name) {
+  return std::all_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) <= ' '; });
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TFileReader
+
+void TFileReader::SetFileName(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw Error("Can not find file: " + path);
+  if (st.st_size == 0) throw Error("The file is empty: " + path);
+  FFileName = path;
+  if (CountsLines()) FLineCount = TFileLineCountCache::GetLineCount(path);
+}
+
+std::int32_t TFileReader::ColumnCount() const {
+  return static_cast<std::int32_t>(FColumnNames.size()) + (FFileNameAsColumn ? 1 : 0);
+}
+
+std::string TFileReader::ColumnName(std::int32_t i) const {
+  const auto names = static_cast<std::int32_t>(FColumnNames.size());
+  if (FFileNameAsColumn && i == names) return kFileNameColumn;
+  if (i < 0 || i >= names) throw Error(OutOfIndexText(i));
+  return FColumnNames[static_cast<std::size_t>(i)];
+}
+
+std::string TFileReader::ColumnValue(std::int32_t i) const {
+  if (FFileNameAsColumn && i == static_cast<std::int32_t>(FColumnNames.size())) {
+    return FileNameValue(FFileName, FWithoutFileExt);
+  }
+  return ColumnValueNoFileName(i);
+}
+
+std::string TFileReader::FileNameValue(const std::string& path, bool withoutFileExt) {
+  std::string name(NamePart(path));
+  if (!withoutFileExt) return name;
+  const std::size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos) return name;
+  const std::string extension = name.substr(dot);
+  name.erase(name.find(extension), extension.size());
+  return name;
+}
+
+std::string TFileReader::BadFileName() const {
+  const std::string_view name = NamePart(FFileName);
+  const std::size_t dot = name.find_last_of('.');
+  const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+  const std::string stem = FFileName.substr(0, FFileName.size() - extension.size());
+  const bool spreadsheetOrText = extension == ".txt" || extension == ".xls" || extension == ".xlsx";
+  return stem + "_bad" + (spreadsheetOrText ? ".csv" : ".txt");
+}
+
+std::string TFileReader::SizeText(std::int64_t size) {
+  const auto value = static_cast<double>(size);
+  if (size < 1024) return std::to_string(size) + " Bytes";
+  if (size <= 1048575) return Fixed3(value / 1024, 3) + " KB";
+  if (size > 1073741823) return Fixed3(value / 1073741824, 8) + " GB";
+  return Fixed3(value / 1048576, 3) + " MB";
+}
+
+// ---------------------------------------------------------------------------------------------
+// TTxtReader
+
+class TTxtReader::TBlockLines final : public TLineSource {
+ public:
+  explicit TBlockLines(TBlockTextReader& reader) : FReader(reader) {}
+  bool HasMore() override { return FReader.HasMore(); }
+  std::string_view ReadLine() override { return FReader.ReadLine(); }
+
+ private:
+  TBlockTextReader& FReader;
+};
+
+TTxtReader::TTxtReader() = default;
+TTxtReader::~TTxtReader() = default;
+
+std::int32_t TTxtReader::RowNo() const { return FAssembler.RecordCount() - (HasHeader() ? 1 : 0); }
+
+std::string TTxtReader::PositionText() const { return " Line " + std::to_string(FAssembler.RecordCount()); }
+
+std::int32_t TTxtReader::TotalRows() {
+  // Multi-line records and blank lines count as lines: an estimate for progress only.
+  const std::int64_t rows = std::int64_t{LineCount()} - FStartRow - (HasHeader() ? 1 : 0) + 1;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, INT32_MIN, INT32_MAX));
+}
+
+void TTxtReader::DescribeFile() const {
+  if (TDebugHelper::IsDescribed(FileName())) return;
+  TDebugHelper::MarkDescribed(FileName());
+  struct stat st {};
+  const std::int64_t size = ::stat(FileName().c_str(), &st) == 0 ? st.st_size : 0;
+  TLogger& log = TLog::GetGlobal();
+  log.Debug(FileName());
+  log.Debug(SizeText(size));
+  log.Debug(std::to_string(LineCount()) + " lines");
+}
+
+void TTxtReader::Open() {
+  DescribeFile();
+  FLines.reset();
+  FBlockReader = std::make_unique<TBlockTextReader>();
+  if (FMaxInMemorySize != kDefaultInMemorySize) FBlockReader->SetMaxInMemorySize(FMaxInMemorySize);
+  FBlockReader->OpenFile(FileName());
+  FBlockReader->SetEncoding(FEncodingName);
+  FBlockReader->SetStart(0);
+  FStartOffset = 0;
+  if (FStartRow > 1) {
+    // Line StartRow begins where the lines before it end, split as the block reader splits them.
+    std::string_view skipped;
+    for (std::int32_t line = 1; line < FStartRow && FBlockReader->ReadLine(skipped); ++line) {
+    }
+    FStartOffset = FBlockReader->Position();
+    FBlockReader->SetStart(FStartOffset);
+    FBlockReader->Rewind();
+  }
+  FLines = std::make_unique<TBlockLines>(*FBlockReader);
+
+  FAssembler.SetHasHeader(HasHeader());
+  FAssembler.SetSourceName(FileName(), std::max(FStartRow, 1));
+  FAssembler.Restart();
+  FAssembler.ColumnNames().clear();
+  FColumnNames.clear();
+  FAssembler.Next(*FLines);
+  if (HasHeader()) FColumnNames = FAssembler.ColumnNames();
+  if (FColumnNames.empty()) FColumnNames.assign(FAssembler.Values().begin(), FAssembler.Values().end());
+  TrimColumnNames();
+  if (FAssembler.ExpectedColumns() == 0 || FAssembler.ExpectedColumns() == 1) {
+    FAssembler.SetExpectedColumns(static_cast<std::int32_t>(FColumnNames.size()));
+  }
+}
+
+void TTxtReader::TrimColumnNames() {
+  while (!FColumnNames.empty() && IsBlankName(FColumnNames.back())) FColumnNames.pop_back();
+}
+
+void TTxtReader::Close() {
+  FLines.reset();
+  FBlockReader.reset();
+  FAssembler.SetExpectedColumns(0);
+}
+
+void TTxtReader::GotoIndex(std::int32_t n) {
+  if (!FBlockReader) throw Error("Read Data, the file is not open: " + FileName());
+  FBlockReader->Rewind();
+  FAssembler.Restart();
+  // The column names stay those of Open: a header re-read here would bring back the blank
+  // names that Open removed from its end.
+  while (RowNo() < n && !FAssembler.Eof()) FAssembler.Next(*FLines);
+}
+
+void TTxtReader::Next() {
+  if (!FBlockReader) throw Error("Read Data, the file is not open: " + FileName());
+  FAssembler.Next(*FLines);
+}
+
+std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {
+  const std::vector<std::string_view>& values = FAssembler.Values();
+  if (i >= 0 && static_cast<std::size_t>(i) < values.size()) return std::string(values[static_cast<std::size_t>(i)]);
+  const std::int32_t expected = FAssembler.ExpectedColumns();
+  if (i < 0 || i >= expected) {
+    TLog::GetGlobal().Error("Out of index, TTxtReader.ColumnValueNoFileName, ColumnCount: " + std::to_string(expected) +
+                            ", column: " + std::to_string(i));
+    throw Error(OutOfIndexText(i));
+  }
+  TLog::GetGlobal().Debug("DataList.Count: " + std::to_string(values.size()) +
+                          ", ColumnCount: " + std::to_string(expected) + ", column: " + std::to_string(i));
+  return {};
+}
+
+}  // namespace corvina
