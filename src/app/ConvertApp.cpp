@@ -1,0 +1,62 @@
+#include "app/ConvertApp.h"
+
+#include "app/Errors.h"
+#include "app/SessionObjectFactory.h"
+
+namespace corvina {
+
+namespace {
+
+TSessionObjectFactory* GPublishedSessionObjectFactory = nullptr;
+bool GPublishedFormatDBDateTimes = false;
+
+}  // namespace
+
+TSessionObjectFactory* GSessionObjectFactory() { return GPublishedSessionObjectFactory; }
+
+bool GFormatDBDateTimes() { return GPublishedFormatDBDateTimes; }
+
+TConvertApp::TConvertApp() {
+  if (HasInstance()) throw Abort();
+  // The singleton is set before anything else is built, so that the parts may use the accessors.
+  SetInstance(this);
+}
+
+void TConvertApp::AfterConstruction() {
+  try {
+    FSessionObjectFactory = CreateSessionObjectFactory();
+    CreateDBFactories();
+    GPublishedSessionObjectFactory = FSessionObjectFactory.get();
+    GPublishedFormatDBDateTimes = FormatDBDateTimes();
+  } catch (const Abort&) {
+    throw;
+  } catch (const std::exception& e) {
+    ShowErrorReport(e.what());
+    throw Abort();
+  }
+}
+
+void TConvertApp::ReleaseSessionObjectFactory() {
+  if (GPublishedSessionObjectFactory == FSessionObjectFactory.get()) GPublishedSessionObjectFactory = nullptr;
+  FSessionObjectFactory.reset();
+}
+
+TConvertApp::~TConvertApp() {
+  ReleaseSessionObjectFactory();
+  GPublishedFormatDBDateTimes = false;
+  if (HasInstance() && &Instance() == this) SetInstance(nullptr);
+}
+
+int TConvertApp::Run() {
+  const int result = TDataApp::Run();
+  DestroyInstance(&Instance());  // this object is gone from here on
+  return result;
+}
+
+TConvertApp& TConvertApp::ConvertApp() {
+  auto* app = HasInstance() ? dynamic_cast<TConvertApp*>(&Instance()) : nullptr;
+  if (app == nullptr) throw Error("TConvertApp not create.");
+  return *app;
+}
+
+}  // namespace corvina

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+
+#include "app/App.h"
+
+namespace corvina {
+
+class TObject;
+class TSessionObjectFactory;
+
+// Adds the singleton rule and the session object factory.
+class TConvertApp : public TDataApp {
+ public:
+  ~TConvertApp() override;
+
+  // Builds the session object factory and the database factories; an error is shown in the error
+  // report and ends construction with a silent abort.
+  void AfterConstruction() override;
+  // The TApp run, then the singleton is destroyed.
+  int Run() override;
+  virtual void CreateDBFactories() = 0;
+  virtual void FreeDBFactories() = 0;
+  virtual std::unique_ptr<TSessionObjectFactory> CreateSessionObjectFactory() = 0;
+  virtual bool FormatDBDateTimes() const { return false; }
+  // The logon options (TDBLogonOption) of the two sides; null when a side has none.
+  virtual TObject* GetSourceLogonOption() const = 0;
+  virtual TObject* GetDestLogonOption() const = 0;
+
+  // The singleton as TConvertApp; raises "TConvertApp not create." when there is none.
+  static TConvertApp& ConvertApp();
+
+  TSessionObjectFactory* SessionObjectFactory() const { return FSessionObjectFactory.get(); }
+
+ protected:
+  // A second application object is refused with a silent abort.
+  TConvertApp();
+  void ReleaseSessionObjectFactory();
+
+ private:
+  std::unique_ptr<TSessionObjectFactory> FSessionObjectFactory;
+};
+
+// Published process-wide while the application object lives (null otherwise).
+TSessionObjectFactory* GSessionObjectFactory();
+// Read only by database readers.
+bool GFormatDBDateTimes();
+
+}  // namespace corvina

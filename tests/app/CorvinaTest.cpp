@@ -1,0 +1,58 @@
+#include "app/Corvina.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/AppSettings.h"
+#include "platform/Registry.h"
+#include "support/TempDir.h"
+
+namespace corvina {
+namespace {
+
+using ::testing::HasSubstr;
+
+int RunProgram(std::vector<std::string> args) {
+  std::vector<char*> argv;
+  for (auto& arg : args) argv.push_back(arg.data());
+  return RunCorvina(static_cast<int>(argv.size()), argv.data());
+}
+
+class TCorvinaTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    TPellora::SetWindowedRunner(nullptr);
+    TApp::SetCommandLine(0, nullptr);
+  }
+  test::TempDir Dir;
+};
+
+TEST_F(TCorvinaTest, CommandLineRunEndsWithTheJobStatus) {
+  const std::string jobLog = Dir.File("job.log");
+  EXPECT_EQ(RunProgram({"corvina-cli", "session=a.ldr", "logfile=" + jobLog}), kExitFailed);
+  EXPECT_THAT(test::TempDir::Read(jobLog), HasSubstr("[error]\tcommand-line job not available"));
+  EXPECT_FALSE(TApp::HasInstance());
+  EXPECT_TRUE(TRegistry().ValueExists(TAppSettings::kRegistryKey, TAppSettings::kNotShowLaunch))
+      << "start-up reads the setting and creates it empty";
+}
+
+TEST_F(TCorvinaTest, WindowedRunUsesTheOneApplicationObject) {
+  TCorvina* seen = nullptr;
+  TPellora::SetWindowedRunner([&](TPellora& app) {
+    seen = &TCorvina::Instance();
+    EXPECT_EQ(seen, &app);
+    return kExitSuccess;
+  });
+  EXPECT_EQ(RunProgram({"corvina"}), kExitSuccess);
+  EXPECT_NE(seen, nullptr);
+  EXPECT_FALSE(TApp::HasInstance());
+}
+
+TEST_F(TCorvinaTest, WithoutADesktopProgramSaysSo) {
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(RunProgram({"corvina-cli"}), kExitFailed);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(TPellora::kNoDesktopMessage) + "\n");
+}
+
+}  // namespace
+}  // namespace corvina

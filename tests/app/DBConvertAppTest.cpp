@@ -1,0 +1,133 @@
+#include "app/DBConvertApp.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/Corvina.h"
+#include "app/DBObjectFactory.h"
+#include "app/Errors.h"
+#include "app/RttiUtil.h"
+#include "app/PelloraSessionObjectFactory.h"
+#include "db/UniConnection.h"
+#include "support/TempDir.h"
+
+namespace corvina {
+namespace {
+
+using ::testing::ElementsAre;
+
+void SetArgs(const std::vector<std::string>& args) {
+  std::vector<const char*> argv;
+  for (const auto& arg : args) argv.push_back(arg.c_str());
+  TApp::SetCommandLine(static_cast<int>(argv.size()), argv.data());
+}
+
+// A logon driver that owns a connection which is never opened.
+class TTestLogon final : public TObject {
+ public:
+  explicit TTestLogon(const std::string& provider) { FConnection.SetProviderName(provider); }
+  TUniConnection& Connection() { return FConnection; }
+  std::string ClassName() const override { return "TTestLogon"; }
+
+ private:
+  TUniConnection FConnection;
+};
+
+class TTestDictionary final : public TObject {
+ public:
+  std::string ClassName() const override { return "TTestDictionary"; }
+};
+
+class TDBConvertAppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    SetArgs({"corvina"});
+    TApp::SetErrorReporter([this](const std::string& text) { Reports.push_back(text); });
+  }
+  void TearDown() override {
+    TApp::SetErrorReporter(nullptr);
+    TPellora::SetWindowedRunner(nullptr);
+    TDBObjectFactory::Hooks() = {};
+  }
+  int RunWindowed(const std::function<void(TDBConvertApp&)>& body) {
+    TPellora::SetWindowedRunner([&](TPellora& app) {
+      body(app);
+      return kExitSuccess;
+    });
+    return TCorvina::Instance().Run();
+  }
+
+  test::TempDir Dir;
+  std::vector<std::string> Reports;
+};
+
+TEST_F(TDBConvertAppTest, TextSourceIntoMysqlHasOnlyADestinationDatabase) {
+  RunWindowed([](TDBConvertApp& app) {
+    EXPECT_EQ(&TDBConvertApp::DBConvertApp(), &app);
+    EXPECT_EQ(app.SourceDBKind(), "");
+    EXPECT_EQ(app.DestDBKind(), "Mysql");
+    EXPECT_EQ(app.SourceDBFactory(), nullptr);
+    ASSERT_NE(app.DestDBFactory(), nullptr);
+    EXPECT_EQ(app.DestDBFactory()->KindText(), "Mysql");
+    ASSERT_NE(app.SourceConvertFactory(), nullptr);
+    ASSERT_NE(app.DestConvertFactory(), nullptr);
+    EXPECT_EQ(GSourceDBFactory(), nullptr);
+    EXPECT_EQ(GDestDBFactory(), app.DestDBFactory());
+    EXPECT_EQ(GSourceConvertFactory(), app.SourceConvertFactory());
+    EXPECT_EQ(GDestConvertFactory(), app.DestConvertFactory());
+    EXPECT_NE(dynamic_cast<TPelloraSessionObjectFactory*>(GSessionObjectFactory()), nullptr);
+    EXPECT_FALSE(GFormatDBDateTimes());
+    EXPECT_EQ(app.GetSourceDBInfo(), "");
+    EXPECT_EQ(app.GetDestDBInfo(), "") << "empty while logged off";
+    EXPECT_EQ(app.GetSourceLogonOption(), nullptr);
+    EXPECT_EQ(app.GetSystemInfo(), app.TApp::GetSystemInfo()) << "no connected database adds nothing";
+  });
+  EXPECT_EQ(GDestDBFactory(), nullptr);
+  EXPECT_EQ(GDestConvertFactory(), nullptr);
+  EXPECT_EQ(GSessionObjectFactory(), nullptr);
+}
+
+TEST_F(TDBConvertAppTest, DestinationFactoryHandsItsConnectionToTheConvertFactory) {
+  auto& hooks = TDBObjectFactory::Hooks();
+  hooks.NewLogon = [](const std::string& kind) { return std::make_unique<TTestLogon>(TDBKinds::ProviderName(kind)); };
+  hooks.LogonConnection = [](TObject& logon) { return &static_cast<TTestLogon&>(logon).Connection(); };
+  TRttiUtil::RegisterClass<TTestDictionary>("UMysqlDBDictionary.TMysqlDBDictionary");
+  RunWindowed([](TDBConvertApp& app) {
+    ASSERT_NE(app.DestDBFactory()->Connection(), nullptr);
+    EXPECT_EQ(app.DestConvertFactory()->Connection(), app.DestDBFactory()->Connection());
+    EXPECT_EQ(app.SourceConvertFactory()->Connection(), nullptr);
+    EXPECT_EQ(app.GetDestDBInfo(), "");
+  });
+}
+
+TEST_F(TDBConvertAppTest, ConstructionErrorIsReportedThenAbortsSilently) {
+  auto& hooks = TDBObjectFactory::Hooks();
+  // A provider without a registered dictionary class.
+  hooks.NewLogon = [](const std::string&) { return std::make_unique<TTestLogon>("Sybase"); };
+  hooks.LogonConnection = [](TObject& logon) { return &static_cast<TTestLogon&>(logon).Connection(); };
+  EXPECT_THROW(TCorvina::Instance(), Abort);
+  EXPECT_FALSE(TApp::HasInstance());
+  EXPECT_EQ(GSessionObjectFactory(), nullptr);
+  EXPECT_THAT(Reports, ElementsAre("Can not find class type: USybaseDBDictionary.TSybaseDBDictionary"));
+}
+
+TEST_F(TDBConvertAppTest, ASecondApplicationObjectAbortsSilently) {
+  RunWindowed([](TDBConvertApp& app) {
+    EXPECT_THROW(TCorvina(), Abort);
+    EXPECT_EQ(&TApp::Instance(), &app);
+  });
+}
+
+TEST(TDBConvertApp, KindsOfTheProductCode) {
+  const struct {
+    const char* part;
+    const char* kind;
+  } cases[] = {{"TX", ""}, {"MY", "Mysql"}, {"OR", "Oracle"}, {"PG", "Postgres"}, {"MS", "MsSql"}, {"??", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.part);
+    EXPECT_EQ(TDBConvertApp::KindOfProductPart(c.part), c.kind);
+  }
+}
+
+}  // namespace
+}  // namespace corvina
