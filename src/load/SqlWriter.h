@@ -1,0 +1,50 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/TxtWriter.h"
+
+namespace corvina {
+
+class TSqlCreator;
+
+// Writes the load statements of each row, as literals, into a SQL file instead of executing
+// them. Literals are escaped without a connection (backslash form), which the file's first line
+// states.
+class TSqlWriter final : public TFlatFileWriter {
+ public:
+  static constexpr const char* kModeComment =
+      "-- Load this file with an SQL mode without NO_BACKSLASH_ESCAPES: its string literals escape with backslashes.";
+
+  TSqlWriter();
+  ~TSqlWriter() override;
+  std::string ClassName() const override { return "TSqlWriter"; }
+
+  // Borrowed; sets it on the creator and copies FieldNames.
+  void SetTableStruct(TTableStruct* tableStruct);
+  TTableStruct* TableStruct() const { return FTableStruct; }
+  TSqlCreator& SqlCreator() const { return *FSqlCreator; }
+
+  void BeforeWork() override;
+  void AfterWork() override;
+  void NewRecord() override;
+  void SetValue(std::int32_t i, const std::string& value) override;
+  void Write() override;
+  std::string DescText() const override { return "To File: " + FilePath(); }
+  bool NeedsSourceStruct() const override { return true; }
+  void InitBySourceTableStruct(const TTableStruct& tableStruct) override;
+  bool NeedsSample() const override { return true; }
+  void ReadSourceSample(const std::vector<std::vector<std::string>>& sampleRows) override;
+
+ private:
+  TTableStruct& RequireTableStruct() const;
+
+  TTableStruct* FTableStruct = nullptr;  // borrowed
+  std::unique_ptr<TSqlCreator> FSqlCreator;
+  std::string FTemplate;
+  std::string FCurrent;
+};
+
+}  // namespace corvina
