@@ -86,6 +86,7 @@ TEST_F(TDBLogonTunnelTest, LogsOnFromAnIniSectionThroughTheTunnel) {
   const int threadsBefore = ThreadCount();
   {
     TDBLogon logon("Mysql");
+    logon.Tunnel().SetLocalPort(44000);  // away from the ports of tests running beside this one
     ASSERT_TRUE(logon.LogonFromIni(SessionFile(FSsh.User, FSsh.Password), "TargetDB"));
     EXPECT_TRUE(logon.Tunnel().Connected());
     EXPECT_EQ(logon.Connection().Server(), "127.0.0.1");

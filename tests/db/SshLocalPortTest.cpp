@@ -15,9 +15,10 @@ namespace {
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-// The first port of a run of `count` free ports, taken with real listeners.
-int FreeRun(int count) {
-  for (int start = 41000; start < 60000; start += count + 1) {
+// The first port of a run of `count` free ports at or after `from`. Each test searches its own
+// range, since ctest runs them side by side.
+int FreeRun(int from, int count) {
+  for (int start = from; start < from + 2000; start += count + 1) {
     bool free = true;
     for (int port = start; port <= start + count && free; ++port) free = TPortProbe::IsFree(port);
     if (free) return start;
@@ -40,7 +41,7 @@ std::vector<int> Occupy(int start, int count) {
 TEST(TSSHConnectionLocalPort, StartsAt4217) { EXPECT_EQ(TSSHConnection().LocalPort(), 4217); }
 
 TEST(TSSHConnectionLocalPort, NineteenBusyPortsStillFindTheTwentieth) {
-  const int start = FreeRun(20);
+  const int start = FreeRun(41000, 20);
   const auto busy = Occupy(start, 19);
   TSSHConnection tunnel;
   tunnel.SetLocalPort(start);
@@ -50,7 +51,7 @@ TEST(TSSHConnectionLocalPort, NineteenBusyPortsStillFindTheTwentieth) {
 }
 
 TEST(TSSHConnectionLocalPort, TwentyBusyPortsAbort) {
-  const int start = FreeRun(21);
+  const int start = FreeRun(45000, 21);
   const auto busy = Occupy(start, 20);
   TSSHConnection tunnel;
   tunnel.SetLocalPort(start);

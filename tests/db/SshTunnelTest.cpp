@@ -64,13 +64,18 @@ int UnusedPort() {
 
 class TSSHConnectionTest : public ::testing::Test {
  protected:
+  static constexpr int kLocalPortBase = 43000;
+
   void SetUp() override {
     FReady = test::LoadTestSshSettings(FSsh) && test::LoadTestDbSettings(FDb);
     SetCurrentUserPrompt(&FPrompt);
   }
   void TearDown() override { SetCurrentUserPrompt(nullptr); }
 
-  void Configure(TSSHConnection& tunnel) const {
+  // Tests that expect a port to be free again get local ports of their own, so that tests
+  // running beside them (ctest runs each test in its own process) cannot take it meanwhile.
+  void Configure(TSSHConnection& tunnel, int localPortBase = kLocalPortBase) const {
+    tunnel.SetLocalPort(localPortBase);
     tunnel.SetHost(FSsh.Host);
     tunnel.SetPort(FSsh.Port);
     tunnel.SetUser(FSsh.User);
@@ -225,7 +230,7 @@ bool Accepts(in_addr address, int port) {
 TEST_F(TSSHConnectionTest, ListensOnLoopbackOnly) {
   if (!FReady) return;
   TSSHConnection tunnel;
-  Configure(tunnel);
+  Configure(tunnel, 43100);
   tunnel.OpenTunnel();
   in_addr loopback{htonl(INADDR_LOOPBACK)};
   EXPECT_TRUE(Accepts(loopback, tunnel.LocalPort()));
@@ -274,7 +279,7 @@ TEST_F(TSSHConnectionTest, AChangedKeyIsAlwaysRejected) {
   std::ofstream(file) << OtherHostKeyLine(FSsh.Host, FSsh.Port);
   const int threadsBefore = ThreadCount();
   TSSHConnection tunnel;
-  Configure(tunnel);
+  Configure(tunnel, 43200);
   EXPECT_THAT([&] { tunnel.OpenTunnel(); },
               ThrowsMessage<Error>(HasSubstr("The SSH server key of " + Where() + " has changed: the server sent SHA256:")));
   EXPECT_EQ(FPrompt.Asked, 0);  // not even offered, though the prompt would accept
