@@ -1,16 +1,29 @@
 #include "app/ClassRegistration.h"
 
+#include "db/DBLogon.h"
+#include "db/MysqlDbClasses.h"
+#include "load/MysqlWriter.h"
+
 namespace corvina {
 
 void RegisterStartupClasses() {
-  RegisterMysqlClasses();
-  RegisterPelloraClasses();
+  // The database layer chains its hooks on registration, so it must run once only.
+  static const bool registered = [] {
+    RegisterMysqlClasses();
+    RegisterPelloraClasses();
+    return true;
+  }();
+  (void)registered;
 }
 
-// Each module adds its TRttiUtil::RegisterClass calls here as its classes are built, in the
-// order the start-up requires (provider and logon classes first, the writer last).
-void RegisterMysqlClasses() {}
+// Logon option first, then helper and dictionary, then the writer and the date format parser.
+void RegisterMysqlClasses() {
+  RegisterDBLogonClasses();
+  RegisterMysqlDbClasses();
+  RegisterMysqlWriterClasses();
+}
 
+// The session classes add their TRttiUtil::RegisterClass calls here as they are built.
 void RegisterPelloraClasses() {}
 
 }  // namespace corvina

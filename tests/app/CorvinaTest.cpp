@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
+#include "app/DBObjectFactory.h"
+#include "db/UniConnection.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
 
@@ -41,6 +43,15 @@ TEST_F(TCorvinaTest, WindowedRunUsesTheOneApplicationObject) {
   TPellora::SetWindowedRunner([&](TPellora& app) {
     seen = &TCorvina::Instance();
     EXPECT_EQ(seen, &app);
+    // The MySQL classes are registered at start-up, so the destination factory is complete.
+    const TDBObjectFactory* dest = app.DestDBFactory();
+    EXPECT_EQ(dest->Logon()->ClassName(), "TDBLogon");
+    EXPECT_EQ(dest->Dictionary()->ClassName(), "TMysqlDBDictionary");
+    EXPECT_EQ(dest->SqlExecutor()->ClassName(), "TUniSqlExecutor");
+    EXPECT_EQ(dest->Connection()->ProviderName(), "MySQL");
+    EXPECT_NE(app.GetDestLogonOption(), nullptr);
+    EXPECT_EQ(app.DestConvertFactory()->Connection(), dest->Connection());
+    EXPECT_EQ(app.GetDestDBInfo(), "") << "empty while logged off";
     return kExitSuccess;
   });
   EXPECT_EQ(RunProgram({"corvina"}), kExitSuccess);
