@@ -117,9 +117,8 @@ void TDBLogon::Logoff() {
 
 bool TDBLogon::EnsureConnected() {
   if (FConnection->Connected()) {
-    const auto helper =
-        TRttiUtil::CastTo<TDBHelper>(TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(FConnection->ProviderName())),
-                                     "TDBHelper");
+    const auto helper = TRttiUtil::CastTo<TDBHelper>(
+        TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(FConnection->ProviderName())), "TDBHelper");
     const std::string liveness = helper->LivenessQuery();
     if (liveness.empty()) return true;  // nothing to ask: the connected state has to do
     try {

@@ -60,7 +60,9 @@ void RegWriteBool(TRegistry& registry, const std::string& key, const char* name,
   registry.WriteString(key, name, value ? "1" : "0");
 }
 
-std::string Scrambled(const std::string& password) { return password.empty() ? std::string() : EncryptPassword(password); }
+std::string Scrambled(const std::string& password) {
+  return password.empty() ? std::string() : EncryptPassword(password);
+}
 
 std::string Descrambled(bool encrypted, const std::string& stored) {
   return encrypted && !stored.empty() ? DecryptPassword(stored) : stored;

@@ -26,7 +26,7 @@ class TSSHConnectionOption {
   std::int32_t SSHPort = kDefaultSSHPort;
   std::string SSHUserName;
   bool SSHSavePassword = false;
-  std::string SSHPassword;  // plain in memory
+  std::string SSHPassword;            // plain in memory
   bool SSHPasswordEncrypted = false;  // as read from storage
 };
 
@@ -36,7 +36,7 @@ class TLogonOption : public TObject {
   bool SavePassword = false;
   std::string Password;
   bool PasswordEncrypted = false;  // as read from storage
-  std::string ErrorMessage;       // set by Validate
+  std::string ErrorMessage;        // set by Validate
 
   std::string ClassName() const override { return "TLogonOption"; }
 

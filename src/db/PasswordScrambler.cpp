@@ -127,8 +127,8 @@ TPasswordScrambler TPasswordScrambler::FromConfig() {
   try {
     return TPasswordScrambler(value);
   } catch (const Error& e) {
-    throw Error(std::string(e.what()) + " See \"" + file + "\", section [" + kConfigSection + "], key " +
-                kConfigKey + ".");
+    throw Error(std::string(e.what()) + " See \"" + file + "\", section [" + kConfigSection + "], key " + kConfigKey +
+                ".");
   }
 }
 

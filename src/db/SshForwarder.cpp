@@ -141,9 +141,8 @@ void TSshForwarder::Accept(std::vector<std::unique_ptr<TLink>>& links) {
   auto link = std::make_unique<TLink>();
   link->Client = client;
   link->Channel = ssh_channel_new(FSession);
-  if (link->Channel == nullptr ||
-      ssh_channel_open_forward(link->Channel, FDestHost.c_str(), FDestPort, "127.0.0.1", ntohs(peer.sin_port)) !=
-          SSH_OK) {
+  if (link->Channel == nullptr || ssh_channel_open_forward(link->Channel, FDestHost.c_str(), FDestPort, "127.0.0.1",
+                                                           ntohs(peer.sin_port)) != SSH_OK) {
     SetError("The SSH server " + FSshWhere + " could not open a connection to " + FDestHost + ":" +
              std::to_string(FDestPort) + ": " + ssh_get_error(FSession));
     CloseLink(*link);

@@ -114,8 +114,7 @@ void TSSHConnection::VerifyServerKey() {
       if (!CurrentUserPrompt().AcceptUnknownHostKey(FHost, FPort, fingerprint))
         Fail("The SSH server " + Where() + " is not known and its key " + fingerprint + " was not accepted.");
       if (ssh_session_update_known_hosts(FSession) != SSH_OK)
-        Fail("Cannot record the key of the SSH server " + Where() + " in \"" + file +
-             "\": " + ssh_get_error(FSession));
+        Fail("Cannot record the key of the SSH server " + Where() + " in \"" + file + "\": " + ssh_get_error(FSession));
       TLog::GetGlobal().Debug("SSH server key of " + Where() + " recorded: " + fingerprint);
       return;
     case SSH_KNOWN_HOSTS_ERROR:
@@ -144,8 +143,7 @@ void TSSHConnection::Authenticate() {
     }
   }
   if (result == SSH_AUTH_SUCCESS) return;
-  if (result == SSH_AUTH_ERROR)
-    Fail("SSH authentication at " + Where() + " failed: " + ssh_get_error(FSession));
+  if (result == SSH_AUTH_ERROR) Fail("SSH authentication at " + Where() + " failed: " + ssh_get_error(FSession));
   Fail("The SSH server " + Where() + " refused the user \"" + FUser + "\" (" + method + " authentication).");
 }
 

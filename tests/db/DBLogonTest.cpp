@@ -1,5 +1,3 @@
-#include "db/DBLogon.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <mysql.h>
@@ -9,6 +7,7 @@
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "db/DBLogon.h"
 #include "db/MysqlDbClasses.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
@@ -59,8 +58,8 @@ class TDBLogonTest : public ::testing::Test {
   }
 
   TParamList Params(const std::string& password) const {
-    return {"server=" + FDb.Host, "port=" + std::to_string(FDb.Port), "username=" + FDb.User,
-            "password=" + password, "database=" + FDb.Schema};
+    return {"server=" + FDb.Host, "port=" + std::to_string(FDb.Port), "username=" + FDb.User, "password=" + password,
+            "database=" + FDb.Schema};
   }
 
   // A session file whose TargetDB section holds the test server's logon.

@@ -138,8 +138,8 @@ TEST_F(TDBLogonTunnelTest, AChangedServerKeyStopsTheLogon) {
 
   TDBLogon logon("Mysql");
   EXPECT_THAT([&] { logon.LogonFromIni(SessionFile(FSsh.User, FSsh.Password), "TargetDB"); },
-              ThrowsMessage<Error>(StartsWith(IniPrefix() + "At SSH connect: The SSH server key of " + SshWhere() +
-                                              " has changed")));
+              ThrowsMessage<Error>(
+                  StartsWith(IniPrefix() + "At SSH connect: The SSH server key of " + SshWhere() + " has changed")));
   EXPECT_FALSE(logon.Tunnel().Connected());
 }
 
@@ -153,8 +153,8 @@ TEST_F(TDBLogonTunnelTest, ARefusedDatabasePortSaysWhatTheSshServerFound) {
     ADD_FAILURE() << "logon succeeded";
   } catch (const Error& e) {
     EXPECT_THAT(e.what(), StartsWith(IniPrefix()));
-    EXPECT_THAT(e.what(), HasSubstr("(The SSH server " + SshWhere() + " could not open a connection to 127.0.0.1:" +
-                                    std::to_string(unused) + ": "));
+    EXPECT_THAT(e.what(), HasSubstr("(The SSH server " + SshWhere() +
+                                    " could not open a connection to 127.0.0.1:" + std::to_string(unused) + ": "));
   }
   EXPECT_FALSE(logon.Tunnel().Connected());
   EXPECT_FALSE(logon.Connection().Connected());

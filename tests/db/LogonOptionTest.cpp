@@ -1,5 +1,3 @@
-#include "db/LogonOption.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,7 @@
 #include <filesystem>
 
 #include "app/Errors.h"
+#include "db/LogonOption.h"
 #include "db/PasswordScrambler.h"
 #include "db/SshTunnel.h"
 #include "db/UniConnection.h"
@@ -221,10 +220,22 @@ struct ParamsRow {
 
 TEST(TMysqlDBLogonOption, ReadsParameters) {
   const ParamsRow rows[] = {
-      {"plain_names", {"username=u", "password=p", "server=s", "database=d", "port=3307", "unicode=TRUE"},
-       "u", "p", "s", "d", "3307", "true"},
-      {"mysql_prefix_preferred", {"username=u", "mysql_username=mu", "mysql_server=ms", "server=s"},
-       "mu", "", "ms", "", "", ""},
+      {"plain_names",
+       {"username=u", "password=p", "server=s", "database=d", "port=3307", "unicode=TRUE"},
+       "u",
+       "p",
+       "s",
+       "d",
+       "3307",
+       "true"},
+      {"mysql_prefix_preferred",
+       {"username=u", "mysql_username=mu", "mysql_server=ms", "server=s"},
+       "mu",
+       "",
+       "ms",
+       "",
+       "",
+       ""},
       {"empty_prefixed_falls_back", {"mysql_database=", "database=d"}, "", "", "", "d", "", ""},
       {"trimmed_and_any_case", {"SERVER=  host \t", "Port= 33 "}, "", "", "host", "", "33", ""},
       {"first_occurrence_counts", {"server=a", "server=b"}, "", "", "a", "", "", ""},
@@ -314,7 +325,8 @@ TEST(TMysqlDBLogonOption, Description) {
 }
 
 TEST(TMysqlDBLogonOption, APortThatIsNotAPortNumberConnectsTo3306) {
-  const std::pair<const char*, int> rows[] = {{"3307", 3307}, {"abc", 3306}, {"", 3306}, {"99999", 3306}, {"12x", 3306}};
+  const std::pair<const char*, int> rows[] = {
+      {"3307", 3307}, {"abc", 3306}, {"", 3306}, {"99999", 3306}, {"12x", 3306}};
   for (const auto& [text, expected] : rows) {
     SCOPED_TRACE(text);
     TMysqlDBLogonOption option;

@@ -1,9 +1,8 @@
-#include "db/PasswordScrambler.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
+#include "db/PasswordScrambler.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
 

@@ -1,20 +1,19 @@
-#include "db/SshTunnel.h"
-
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 #include <ifaddrs.h>
+#include <libssh/libssh.h>
+#include <mysql.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-#include <gmock/gmock.h>
-#include <gtest/gtest.h>
-#include <libssh/libssh.h>
-#include <mysql.h>
 
 #include <cstdint>
 #include <fstream>
 
 #include "app/Errors.h"
+#include "db/SshTunnel.h"
 #include "db/TestSsh.h"
 #include "db/UniConnection.h"
 #include "platform/PortProbe.h"
@@ -280,8 +279,8 @@ TEST_F(TSSHConnectionTest, AChangedKeyIsAlwaysRejected) {
   const int threadsBefore = ThreadCount();
   TSSHConnection tunnel;
   Configure(tunnel, 43200);
-  EXPECT_THAT([&] { tunnel.OpenTunnel(); },
-              ThrowsMessage<Error>(HasSubstr("The SSH server key of " + Where() + " has changed: the server sent SHA256:")));
+  EXPECT_THAT([&] { tunnel.OpenTunnel(); }, ThrowsMessage<Error>(HasSubstr("The SSH server key of " + Where() +
+                                                                           " has changed: the server sent SHA256:")));
   EXPECT_EQ(FPrompt.Asked, 0);  // not even offered, though the prompt would accept
   EXPECT_FALSE(tunnel.Connected());
   EXPECT_TRUE(TPortProbe::IsFree(tunnel.LocalPort()));
@@ -359,9 +358,9 @@ TEST_F(TSSHConnectionTest, ARefusedDestinationIsReportedByTheTunnel) {
   tunnel.OpenTunnel();
   TUniConnection db;
   EXPECT_THROW(ConnectThrough(tunnel, db), TDBError);
-  EXPECT_THAT(tunnel.LastForwardError(), StartsWith("The SSH server " + Where() +
-                                                    " could not open a connection to 127.0.0.1:" +
-                                                    std::to_string(unused) + ": "));
+  EXPECT_THAT(tunnel.LastForwardError(),
+              StartsWith("The SSH server " + Where() +
+                         " could not open a connection to 127.0.0.1:" + std::to_string(unused) + ": "));
   EXPECT_TRUE(tunnel.Connected());  // the tunnel itself stays usable
 }
 
