@@ -26,6 +26,19 @@ port_free() {
   ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null
 }
 
+# Process ids whose parent is $1, read from /proc (procps may be missing in a container).
+children_of() {
+  local stat line fields
+  for stat in /proc/[0-9]*/stat; do
+    read -r line 2>/dev/null <"$stat" || continue
+    read -r -a fields <<<"${line##*) }"  # state, parent, ...
+    if [ "${fields[1]}" = "$1" ]; then
+      line=${stat#/proc/}
+      echo "${line%/stat}"
+    fi
+  done
+}
+
 running() {
   [ -f "$dir/sshd.pid" ] && kill -0 "$(cat "$dir/sshd.pid")" 2>/dev/null
 }
@@ -109,7 +122,7 @@ stop() {
     local pid
     pid=$(cat "$dir/sshd.pid")
     # Connections still open have their own sshd processes, children of the listener.
-    pkill -TERM -P "$pid" 2>/dev/null || true
+    for child in $(children_of "$pid"); do kill "$child" 2>/dev/null || true; done
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 1 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
     kill -9 "$pid" 2>/dev/null || true
