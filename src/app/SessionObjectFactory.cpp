@@ -159,24 +159,28 @@ std::unique_ptr<TConvertTypeOptions> TConvertSessionObjectFactory::SessionTypeOp
 
 namespace {
 
-const TSessionLayerHooks& SessionHooks() {
-  const TSessionLayerHooks& hooks = TConvertSessionObjectFactory::Hooks();
-  if (!hooks.OpenSession) throw Error("Sessions are not available in this build");
-  return hooks;
+// Sessions are handled through their base here, so that this file needs nothing of the session
+// module but its header.
+std::unique_ptr<TConvertSession> AsConvertSession(std::unique_ptr<TTaskSession> session) {
+  return std::unique_ptr<TConvertSession>(static_cast<TConvertSession*>(session.release()));
 }
 
 }  // namespace
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::CreateSession(
     std::unique_ptr<TConvertTypeOptions> typeOptions) {
+  if (!Hooks().NewSession) throw Error("Sessions are not available in this build");
   const TSessionFileSetting setting = GetFileSetting(typeOptions->ConvertType);
-  return SessionHooks().OpenSession(std::move(typeOptions), setting, *this, std::string());
+  return AsConvertSession(Hooks().NewSession(std::move(typeOptions), setting, *this));
 }
 
 std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(const std::string& fileName) {
+  if (!Hooks().NewSession) throw Error("Sessions are not available in this build");
   auto typeOptions = SessionTypeOptions(fileName);
   const TSessionFileSetting setting = GetFileSetting(typeOptions->ConvertType);
-  return SessionHooks().OpenSession(std::move(typeOptions), setting, *this, fileName);
+  std::unique_ptr<TTaskSession> session = Hooks().NewSession(std::move(typeOptions), setting, *this);
+  session->LoadFromFile(fileName);
+  return AsConvertSession(std::move(session));
 }
 
 std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::CreateExecutor(const std::string& fileName) {

@@ -34,12 +34,12 @@ class TSessionObjectFactory {
 // Constructors that belong to the session and executor modules, installed by them when they
 // register their classes; until then asking for a session or an executor raises a clear error.
 struct TSessionLayerHooks {
-  // Builds the session of the type options (its option objects come from the factory), applies
-  // the file setting and, when a file name is given, loads the session from that file.
-  std::function<std::unique_ptr<TConvertSession>(std::unique_ptr<TConvertTypeOptions> typeOptions,
-                                                 const TSessionFileSetting& setting,
-                                                 TConvertSessionObjectFactory& factory, const std::string& fileName)>
-      OpenSession;
+  // Builds the session of the type options (its option objects come from the factory) and
+  // applies the file setting; the session is a TConvertSession.
+  std::function<std::unique_ptr<TTaskSession>(std::unique_ptr<TConvertTypeOptions> typeOptions,
+                                              const TSessionFileSetting& setting,
+                                              TConvertSessionObjectFactory& factory)>
+      NewSession;
   std::function<std::unique_ptr<TSessionExecutor>()> NewExecutor;
 };
 
