@@ -219,6 +219,23 @@ TEST_P(TUniQueryArrayTest, MixedKindsInOneColumnTravelAsText) {
             "12345678901234,0.5,text");
 }
 
+TEST_P(TUniQueryArrayTest, BlobsKeepEveryByte) {
+  test::TScopedTable table(FConnection, "qblob", "id int primary key, b blob");
+  TUniQuery query(&FConnection);
+  query.SetArrayBinding(GetParam().binding);
+  query.SetSQL("insert into `" + table.Name() + "` values (:id, :b)");
+  query.Param(1).SetDataType(TUniDataType::Blob);
+  query.Params().SetValueCount(3);
+  const std::string bytes("\0\xff'\\\x80", 5);
+  for (int row = 0; row < 3; ++row) query.Param(0).SetInteger(row, row);
+  query.Param(1).SetBlob(0, bytes);
+  query.Param(1).SetBlob(2, "");
+  query.ExecuteArray(3);
+  EXPECT_EQ(test::Scalar(FConnection, "select group_concat(coalesce(hex(b), 'NULL') order by id) from `" +
+                                          table.Name() + "`"),
+            "00FF275C80,NULL,");
+}
+
 TEST_P(TUniQueryArrayTest, FailingRowRaisesSqlAndMessage) {
   test::TScopedTable table(FConnection, "qfail", "id int primary key");
   TUniQuery query(&FConnection);
