@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -114,8 +115,12 @@ class TConvertSession final : public TTaskSession {
 
   // Creates the source set, destination set and item map for a copy of the type options;
   // installed by the session object factory so that a blank twin is built the same way.
-  using TTwinMaker = std::unique_ptr<TConvertSession> (*)(const TConvertTypeOptions&);
-  void SetTwinMaker(TTwinMaker maker) { FTwinMaker = maker; }
+  // (A function object, so that it can hold the factory that made the session.)
+  using TTwinMaker = std::function<std::unique_ptr<TConvertSession>(const TConvertTypeOptions&)>;
+  void SetTwinMaker(TTwinMaker maker) { FTwinMaker = std::move(maker); }
+  // The factory's extension table: the convert type of a session file loaded without one.
+  using TExtensionResolver = std::function<std::string(const std::string& extension)>;
+  void SetExtensionResolver(TExtensionResolver resolver) { FExtensionResolver = std::move(resolver); }
 
  private:
   std::vector<TDataConvertModel*> Options() const;
@@ -127,7 +132,8 @@ class TConvertSession final : public TTaskSession {
   std::unique_ptr<TConvertRowsSelectOptions> FRowsSelectOptions;
   std::unique_ptr<TConvertMiscOptions> FMiscOptions;
   TConvertItem FItem;
-  TTwinMaker FTwinMaker = nullptr;
+  TTwinMaker FTwinMaker;
+  TExtensionResolver FExtensionResolver;
 };
 
 }  // namespace corvina

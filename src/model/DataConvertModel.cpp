@@ -82,6 +82,18 @@ bool ReadBool(const TIniFile& ini, std::string_view section, std::string_view ke
   return ini.ReadBool(section, key, defaultValue);
 }
 
+std::string SingleLine(std::string_view value) {
+  std::string text(value);
+  for (char& c : text) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return text;
+}
+
+void WriteText(TIniFile& ini, std::string_view section, std::string_view key, std::string_view value) {
+  ini.WriteString(section, key, SingleLine(value));
+}
+
 std::string BoolText(bool value) { return value ? "-1" : "0"; }
 
 bool TextToBool(std::string_view text, bool defaultValue) {

@@ -21,6 +21,9 @@ class TDataConvertModel : public TObject {
   // Brings derived state up to date after the fields changed (after loading, after an edit).
   virtual void Changed() {}
   virtual std::string Describe() const { return "DataConvertModel class " + ClassName(); }
+  // Raises when a field could not be written so that it reads back the same; a session runs this
+  // on every option object before it writes anything.
+  virtual void CheckSavable() const {}
   std::string ClassName() const override { return "TDataConvertModel"; }
 
   // The first of "[load]", "[unload]", "[import]", "[export]", "[convert]" found anywhere in the
@@ -43,6 +46,12 @@ std::int32_t ReadInt(const TIniFile& ini, std::string_view section, std::string_
 // Written "1"/"0" by the INI writer; any non-zero integer reads as true; missing keys the default.
 bool ReadBool(const TIniFile& ini, std::string_view section, std::string_view key, bool defaultValue,
               std::string_view olderKey = {});
+
+// Writes a text so that it reads back the same: the INI writer quotes values that would lose
+// blanks or quotes, and line breaks, which cannot be stored in a line, become blanks.
+void WriteText(TIniFile& ini, std::string_view section, std::string_view key, std::string_view value);
+// The text as WriteText stores it (line breaks as blanks).
+std::string SingleLine(std::string_view value);
 
 // A boolean written as text: "-1" for true, "0" for false.
 std::string BoolText(bool value);

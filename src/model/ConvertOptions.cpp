@@ -1,0 +1,60 @@
+#include "model/ConvertOptions.h"
+
+#include "platform/IniFile.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr const char* kLoadRowsTypeKey = "LoadRowsType";
+constexpr const char* kLoadRowsKey = "LoadRows";
+constexpr const char* kSkipRowsKey = "SkipRows";
+constexpr const char* kErrorsToAllowKey = "ErrorsToAllow";
+constexpr const char* kLogFileKey = "LogFile";
+
+}  // namespace
+
+void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+  TIniFile ini(model_ini::FullPath(fileName));
+  model_ini::WriteText(ini, section, kLoadRowsTypeKey, LoadRowsType);
+  ini.WriteInteger(section, kLoadRowsKey, LoadRows);
+  ini.WriteInteger(section, kSkipRowsKey, SkipRows);
+}
+
+void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  const TMyIniFile ini(model_ini::FullPath(fileName));
+  LoadRowsType = model_ini::ReadText(ini, section, kLoadRowsTypeKey);
+  LoadRows = model_ini::ReadInt(ini, section, kLoadRowsKey, 0);
+  SkipRows = model_ini::ReadInt(ini, section, kSkipRowsKey, 0);
+}
+
+bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TConvertRowsSelectOptions*>(&other);
+  return o != nullptr && LoadRowsType == o->LoadRowsType && LoadRows == o->LoadRows && SkipRows == o->SkipRows;
+}
+
+bool TConvertRowsSelectOptions::IsPart() const {
+  if (LoadRowsType.size() != 4) return false;
+  std::string lower = LoadRowsType;
+  for (char& c : lower) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+  return lower == "part";
+}
+
+void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
+  TIniFile ini(model_ini::FullPath(fileName));
+  ini.WriteInteger(section, kErrorsToAllowKey, ErrorsToAllow);
+  model_ini::WriteText(ini, section, kLogFileKey, LogFile);
+}
+
+void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
+  const TMyIniFile ini(model_ini::FullPath(fileName));
+  ErrorsToAllow = model_ini::ReadInt(ini, section, kErrorsToAllowKey, kDefaultErrorsToAllow);
+  LogFile = model_ini::ReadText(ini, section, kLogFileKey);
+}
+
+bool TConvertMiscOptions::IsSame(const TDataConvertModel& other) const {
+  const auto* o = dynamic_cast<const TConvertMiscOptions*>(&other);
+  return o != nullptr && ErrorsToAllow == o->ErrorsToAllow && LogFile == o->LogFile;
+}
+
+}  // namespace corvina
