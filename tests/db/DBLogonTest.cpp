@@ -4,11 +4,11 @@
 
 #include <cstdlib>
 
+#include "app/ClassRegistration.h"
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/Log.h"
 #include "db/DBLogon.h"
-#include "db/MysqlDbClasses.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "platform/PortProbe.h"
@@ -51,8 +51,7 @@ int UnusedPort() {
 class TDBLogonTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterDBLogonClasses();
-    RegisterMysqlDbClasses();
+    RegisterStartupClasses();
     FReady = test::LoadTestDbSettings(FDb);
     unsetenv("MYSQL_PWD");
   }

@@ -5,9 +5,9 @@
 
 #include <fstream>
 
+#include "app/ClassRegistration.h"
 #include "app/Errors.h"
 #include "db/DBLogon.h"
-#include "db/MysqlDbClasses.h"
 #include "db/SshTunnel.h"
 #include "db/TestSsh.h"
 #include "db/UniConnection.h"
@@ -46,8 +46,7 @@ int ThreadCount() {
 class TDBLogonTunnelTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterDBLogonClasses();
-    RegisterMysqlDbClasses();
+    RegisterStartupClasses();
     FReady = test::LoadTestSshSettings(FSsh) && test::LoadTestDbSettings(FDb);
     SetCurrentUserPrompt(&FPrompt);
   }
