@@ -8,6 +8,7 @@
 
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
+#include "db/UniQueryState.h"
 
 namespace corvina {
 
@@ -18,7 +19,6 @@ namespace {
 constexpr std::size_t kMaxPlaceholders = 65535;          // per prepared statement
 constexpr std::size_t kUnknownPacketLimit = 4u << 20;    // when the server's limit could not be read
 constexpr std::size_t kMultiRowCacheSize = 4;            // expanded statements kept prepared
-constexpr unsigned long kMinResultBuffer = 64;
 
 const char kEmpty[] = "";
 
@@ -50,36 +50,6 @@ bool WordAt(std::string_view sql, std::size_t pos, std::string_view word) {
 }
 
 }  // namespace
-
-// Handles, bind arrays and the current row; kept out of the header so that users of queries do
-// not include <mysql.h>.
-struct TUniQuery::TState {
-  TMysqlStmtHandle Stmt;  // the statement as written (single executes, bulk, row by row)
-  struct TMultiRowStmt {
-    int Rows = 0;
-    TMysqlStmtHandle Stmt;
-  };
-  std::vector<TMultiRowStmt> MultiRow;  // INSERT ... VALUES expanded to n tuples
-  std::vector<MYSQL_BIND> Binds;
-
-  // Where the VALUES tuple of an INSERT lies in the "?" text, for the multi-row form.
-  bool ExpansionChecked = false;
-  bool CanExpand = false;
-  std::size_t TupleBegin = 0;
-  std::size_t TupleEnd = 0;
-
-  // The open result.
-  TMysqlResultHandle Result;  // text result, or the metadata of a statement result
-  bool FromStmt = false;
-  std::vector<std::string> FieldNames;
-  std::vector<MYSQL_BIND> ResultBinds;
-  std::vector<std::vector<char>> Buffers;
-  std::vector<unsigned long> Lengths;
-  std::vector<my_bool> Nulls;
-  std::vector<my_bool> Truncated;
-  std::vector<std::string_view> Values;
-  std::vector<char> ValueNull;
-};
 
 TUniQuery::TUniQuery(TUniConnection* connection) : FState(std::make_unique<TState>()) { SetConnection(connection); }
 
@@ -461,180 +431,6 @@ MYSQL_STMT* TUniQuery::MultiRowStmt(int rows) {
   if (cache.size() >= kMultiRowCacheSize) cache.erase(cache.begin());
   cache.push_back({rows, std::move(stmt)});
   return cache.back().Stmt.get();
-}
-
-// ---- results ----
-
-void TUniQuery::Open() {
-  Execute();
-  if (!Active()) throw Error(SqlErrorText(FSQL, "The statement returned no result set"));
-}
-
-bool TUniQuery::Active() const { return FState->Result != nullptr; }
-
-void TUniQuery::ReadFieldNames(st_mysql_res* result) {
-  TState& state = *FState;
-  const unsigned count = mysql_num_fields(result);
-  const MYSQL_FIELD* fields = mysql_fetch_fields(result);
-  state.FieldNames.clear();
-  for (unsigned i = 0; i < count; ++i) state.FieldNames.emplace_back(fields[i].name, fields[i].name_length);
-  state.Values.assign(count, {});
-  state.ValueNull.assign(count, 1);
-}
-
-void TUniQuery::OpenStmtResult() {
-  TState& state = *FState;
-  MYSQL_STMT* stmt = state.Stmt.get();
-  const my_bool updateMaxLength = 1;
-  mysql_stmt_attr_set(stmt, STMT_ATTR_UPDATE_MAX_LENGTH, &updateMaxLength);
-  if (mysql_stmt_store_result(stmt) != 0) RaiseStmtError(stmt);
-  state.Result.reset(mysql_stmt_result_metadata(stmt));
-  if (!state.Result) RaiseStmtError(stmt);
-  state.FromStmt = true;
-  ReadFieldNames(state.Result.get());
-  const unsigned count = static_cast<unsigned>(state.FieldNames.size());
-  const MYSQL_FIELD* fields = mysql_fetch_fields(state.Result.get());
-  state.Buffers.resize(count);
-  state.Lengths.assign(count, 0);
-  state.Nulls.assign(count, 0);
-  state.Truncated.assign(count, 0);
-  state.ResultBinds.assign(count, MYSQL_BIND{});
-  for (unsigned i = 0; i < count; ++i) {
-    state.Buffers[i].resize(std::max<unsigned long>(fields[i].max_length + 1, kMinResultBuffer));
-    MYSQL_BIND& bind = state.ResultBinds[i];
-    bind.buffer_type = MYSQL_TYPE_STRING;
-    bind.buffer = state.Buffers[i].data();
-    bind.buffer_length = static_cast<unsigned long>(state.Buffers[i].size());
-    bind.length = &state.Lengths[i];
-    bind.is_null = &state.Nulls[i];
-    bind.error = &state.Truncated[i];
-  }
-  if (count > 0 && mysql_stmt_bind_result(stmt, state.ResultBinds.data()) != 0) RaiseStmtError(stmt);
-  FEof = false;
-  FetchRow();
-}
-
-void TUniQuery::FetchRow() {
-  TState& state = *FState;
-  if (!state.FromStmt) {
-    MYSQL_ROW row = mysql_fetch_row(state.Result.get());
-    if (row == nullptr) {
-      FEof = true;
-      return;
-    }
-    const unsigned long* lengths = mysql_fetch_lengths(state.Result.get());
-    for (std::size_t i = 0; i < state.Values.size(); ++i) {
-      state.ValueNull[i] = row[i] == nullptr;
-      state.Values[i] = row[i] ? std::string_view(row[i], lengths[i]) : std::string_view();
-    }
-    return;
-  }
-  MYSQL_STMT* stmt = state.Stmt.get();
-  const int rc = mysql_stmt_fetch(stmt);
-  if (rc == MYSQL_NO_DATA) {
-    FEof = true;
-    return;
-  }
-  if (rc == 1) RaiseStmtError(stmt);
-  if (rc == MYSQL_DATA_TRUNCATED) {
-    // A value longer than its buffer: grow the buffer, read the column again, rebind for the
-    // following rows.
-    for (std::size_t i = 0; i < state.Buffers.size(); ++i) {
-      if (!state.Truncated[i]) continue;
-      state.Buffers[i].resize(state.Lengths[i] + 1);
-      MYSQL_BIND& bind = state.ResultBinds[i];
-      bind.buffer = state.Buffers[i].data();
-      bind.buffer_length = static_cast<unsigned long>(state.Buffers[i].size());
-      if (mysql_stmt_fetch_column(stmt, &bind, static_cast<unsigned>(i), 0) != 0) RaiseStmtError(stmt);
-    }
-    if (mysql_stmt_bind_result(stmt, state.ResultBinds.data()) != 0) RaiseStmtError(stmt);
-  }
-  for (std::size_t i = 0; i < state.Values.size(); ++i) {
-    state.ValueNull[i] = state.Nulls[i] != 0;
-    state.Values[i] = state.Nulls[i] ? std::string_view() : std::string_view(state.Buffers[i].data(), state.Lengths[i]);
-  }
-}
-
-void TUniQuery::Next() {
-  if (!Active() || FEof) return;
-  FetchRow();
-}
-
-void TUniQuery::Close() {
-  TState& state = *FState;
-  FEof = true;
-  if (!state.Result) return;
-  const bool fromStmt = state.FromStmt;
-  state.Result.reset();
-  state.FieldNames.clear();
-  state.Values.clear();
-  state.ValueNull.clear();
-  if (fromStmt) {
-    if (state.Stmt) mysql_stmt_free_result(state.Stmt.get());
-  } else {
-    DrainResults();
-  }
-}
-
-// Further results of a procedure call are read and dropped so the connection stays in sync;
-// failures show on the next statement.
-void TUniQuery::DrainResults() {
-  if (FConnection == nullptr || !FConnection->Connected()) return;
-  MYSQL* mysql = FConnection->Handle();
-  while (mysql_more_results(mysql) && mysql_next_result(mysql) == 0) {
-    TMysqlResultHandle extra(mysql_store_result(mysql));
-  }
-}
-
-int TUniQuery::FieldCount() const { return static_cast<int>(FState->FieldNames.size()); }
-
-const std::string& TUniQuery::FieldName(int index) const {
-  if (index < 0 || index >= FieldCount()) throw Error("Field index " + std::to_string(index) + " out of range");
-  return FState->FieldNames[static_cast<std::size_t>(index)];
-}
-
-int TUniQuery::FindField(std::string_view name) const {
-  const auto& names = FState->FieldNames;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    if (SameText(names[i], name)) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-TUniField TUniQuery::Fields(int index) const {
-  FieldName(index);  // range check
-  return TUniField(this, index);
-}
-
-TUniField TUniQuery::FieldByName(std::string_view name) const {
-  const int index = FindField(name);
-  if (index < 0) throw Error("Field '" + std::string(name) + "' not found");
-  return TUniField(this, index);
-}
-
-// ---- TUniField ----
-
-const std::string& TUniField::Name() const { return FQuery->FieldName(FIndex); }
-
-bool TUniField::IsNull() const {
-  const auto& state = *FQuery->FState;
-  return FQuery->Eof() || state.ValueNull[static_cast<std::size_t>(FIndex)] != 0;
-}
-
-std::string_view TUniField::AsView() const {
-  if (IsNull()) return {};
-  return FQuery->FState->Values[static_cast<std::size_t>(FIndex)];
-}
-
-std::int64_t TUniField::AsInteger() const {
-  const std::string_view text = AsView();
-  if (text.empty()) return 0;
-  std::int64_t value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec != std::errc() || end != text.data() + text.size()) {
-    throw Error("Field '" + Name() + "': '" + std::string(text) + "' is not a valid integer value");
-  }
-  return value;
 }
 
 }  // namespace corvina
