@@ -45,7 +45,7 @@ void ProtectFile(const std::string& fileName) {
   if (fd < 0 || fchmod(fd, 0600) != 0) {
     const int error = errno;
     if (fd >= 0) close(fd);
-    throw Error("Cannot protect \"" + fileName + "\": " + std::strerror(error));
+    throw Error("Cannot write \"" + fileName + "\": " + std::strerror(error));
   }
   close(fd);
 }
