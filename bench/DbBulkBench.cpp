@@ -76,7 +76,8 @@ void LoadRows(benchmark::State& state, TArrayBinding binding) {
                      "c7 varchar(40), c8 varchar(40), c9 datetime)");
   TUniQuery query(&connection);
   query.SetArrayBinding(binding);
-  query.SetSQL("insert into `" + kTable + "` (c0,c1,c2,c3,c4,c5,c6,c7,c8,c9) \r\n  values (:p0,:p1,:p2,:p3,:p4,:p5,"
+  query.SetSQL("insert into `" + kTable +
+               "` (c0,c1,c2,c3,c4,c5,c6,c7,c8,c9) \r\n  values (:p0,:p1,:p2,:p3,:p4,:p5,"
                ":p6,:p7,:p8,str_to_date(:p9,'%Y-%m-%d %H:%i:%s')) ");
   query.Params().SetValueCount(kBatch);
   std::vector<TUniParam*> params;

@@ -224,11 +224,11 @@ TTableInfo TMysqlDBDictionary::GetTableInfo(const std::string& schema, const std
     }
     info.Fields.push_back(name);
     info.ColumnTypes.Set(name, type);
-    info.NotNullFlags.Set(name, query.FieldByName("IS_NULLABLE").AsString() == "NO" ? TTableInfo::kTrue
-                                                                                      : TTableInfo::kFalse);
+    info.NotNullFlags.Set(name,
+                          query.FieldByName("IS_NULLABLE").AsString() == "NO" ? TTableInfo::kTrue : TTableInfo::kFalse);
     info.PrimaryKeyFlags.Set(name, TTableInfo::kFalse);
-    info.AutoIncrementFlags.Set(name, query.FieldByName("EXTRA").AsString() == "auto_increment" ? TTableInfo::kTrue
-                                                                                                : TTableInfo::kFalse);
+    info.AutoIncrementFlags.Set(
+        name, query.FieldByName("EXTRA").AsString() == "auto_increment" ? TTableInfo::kTrue : TTableInfo::kFalse);
     info.DefaultValues.Set(name, query.FieldByName("COLUMN_DEFAULT").AsString());
   }
   query.Close();

@@ -77,9 +77,7 @@ std::string TDBHelper::UpsertSql(const std::string&, const std::string&, const s
 
 std::string TDBHelper::ParamPlaceholder(const std::string& paramName, TFieldType) const { return ":" + paramName; }
 
-std::string TDBHelper::LobParamPlaceholder(const std::string& paramName, TFieldType) const {
-  return ":" + paramName;
-}
+std::string TDBHelper::LobParamPlaceholder(const std::string& paramName, TFieldType) const { return ":" + paramName; }
 
 std::string TDBHelper::GetStringToDateFunction(TFieldType) const {
   if (NeedsStringToDateFunction()) throw Error("Class: " + ClassName() + " Should implement GetStringToDateFunction");
@@ -112,9 +110,7 @@ std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) cons
 
 // ---- TMysqlDBHelper ----
 
-std::string TMysqlDBHelper::QuoteName(const std::string& name) const {
-  return "`" + ReplaceAll(name, "`", "``") + "`";
-}
+std::string TMysqlDBHelper::QuoteName(const std::string& name) const { return "`" + ReplaceAll(name, "`", "``") + "`"; }
 
 std::string TMysqlDBHelper::EscapeLiteral(const std::string& text) const {
   if (FConnection != nullptr && FConnection->Connected()) return FConnection->EscapeString(text);

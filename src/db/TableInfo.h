@@ -40,13 +40,13 @@ class TTableInfo {
   std::string SchemaName;
   std::string TableName;
   std::vector<std::string> Fields;
-  TNameValueList ColumnTypes;         // name -> type text (lower case)
+  TNameValueList ColumnTypes;  // name -> type text (lower case)
   TNameValueList NotNullFlags;
   TNameValueList PrimaryKeyFlags;
   TNameValueList AutoIncrementFlags;
   TNameValueList DefaultValues;
-  TNameValueList IndexColumnLists;    // index name -> column names joined by ","
-  TNameValueList IndexKinds;          // index name -> "UNIQUE" / "NON_UNIQUE"
+  TNameValueList IndexColumnLists;  // index name -> column names joined by ","
+  TNameValueList IndexKinds;        // index name -> "UNIQUE" / "NON_UNIQUE"
 
   void Clear();
 };

@@ -52,8 +52,9 @@ std::string_view IntText(std::int64_t value, char (&buffer)[32]) {
 }  // namespace
 
 std::string UniDataTypeName(TUniDataType type) {
-  static constexpr const char* kNames[] = {"Unknown", "Integer", "LargeInt", "Float", "Boolean", "String",  "WideString",
-                                           "Memo",    "WideMemo", "Date",    "Time",  "DateTime", "Blob"};
+  static constexpr const char* kNames[] = {"Unknown", "Integer",    "LargeInt", "Float",    "Boolean",
+                                           "String",  "WideString", "Memo",     "WideMemo", "Date",
+                                           "Time",    "DateTime",   "Blob"};
   return kNames[static_cast<std::size_t>(type)];
 }
 
@@ -193,7 +194,8 @@ void TUniParam::ChangeStorage(TStorage storage) {
   char buffer[32];
   for (std::size_t row = 0; row < FIndicators.size(); ++row) {
     if (FIndicators[row] != kValuePresent) continue;
-    const std::string_view text = old == TStorage::Int64 ? IntText(FInts[row], buffer) : DoubleText(FDoubles[row], buffer);
+    const std::string_view text =
+        old == TStorage::Int64 ? IntText(FInts[row], buffer) : DoubleText(FDoubles[row], buffer);
     StoreBytes(static_cast<int>(row), text);
   }
 }

@@ -16,9 +16,9 @@ static_assert(STMT_INDICATOR_NONE == 0 && STMT_INDICATOR_NULL == 1, "TUniParam k
 
 namespace {
 
-constexpr std::size_t kMaxPlaceholders = 65535;          // per prepared statement
-constexpr std::size_t kUnknownPacketLimit = 4u << 20;    // when the server's limit could not be read
-constexpr std::size_t kMultiRowCacheSize = 4;            // expanded statements kept prepared
+constexpr std::size_t kMaxPlaceholders = 65535;        // per prepared statement
+constexpr std::size_t kUnknownPacketLimit = 4u << 20;  // when the server's limit could not be read
+constexpr std::size_t kMultiRowCacheSize = 4;          // expanded statements kept prepared
 
 const char kEmpty[] = "";
 
@@ -140,8 +140,7 @@ void TUniQuery::BindRow(MYSQL_BIND* binds, int row) {
         break;
       case TUniParam::TStorage::Text:
       case TUniParam::TStorage::Bytes: {
-        bind.buffer_type =
-            param.FStorage == TUniParam::TStorage::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+        bind.buffer_type = param.FStorage == TUniParam::TStorage::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
         const std::string_view text = param.TextAt(row);
         bind.buffer = const_cast<char*>(text.empty() ? kEmpty : text.data());
         bind.buffer_length = param.FLengths[r];
@@ -176,8 +175,7 @@ void TUniQuery::BindColumns(int start) {
         break;
       case TUniParam::TStorage::Text:
       case TUniParam::TStorage::Bytes:
-        bind.buffer_type =
-            param.FStorage == TUniParam::TStorage::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
+        bind.buffer_type = param.FStorage == TUniParam::TStorage::Bytes ? MYSQL_TYPE_BLOB : MYSQL_TYPE_STRING;
         bind.buffer = param.FPointers.data() + s;
         bind.length = param.FLengths.data() + s;
         break;
@@ -206,8 +204,7 @@ std::size_t TUniQuery::RowPacketSize(int row) const {
 // larger on its own, below the server's packet limit.
 int TUniQuery::ChunkEnd(int start, int end, int maxRows) const {
   const std::uint64_t serverLimit = FConnection->MaxAllowedPacket();
-  const std::size_t budget =
-      (serverLimit > 0 ? static_cast<std::size_t>(serverLimit) : kUnknownPacketLimit) / 4 * 3;
+  const std::size_t budget = (serverLimit > 0 ? static_cast<std::size_t>(serverLimit) : kUnknownPacketLimit) / 4 * 3;
   std::size_t total = FParsed.Sql.size() + 64;
   int row = start;
   while (row < end && row - start < maxRows) {

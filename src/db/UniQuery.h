@@ -147,9 +147,9 @@ class TUniField {
 // Turns ":name" into "?" outside quotes, back quotes and comments, naming each placeholder.
 // A "?" already in the text becomes a parameter without a name. "::" and ":=" are left alone.
 struct TParsedSql {
-  std::string Sql;                      // the text with "?" placeholders
-  std::vector<std::string> Names;       // one per placeholder, in order
-  std::vector<std::size_t> Positions;   // offset of each "?" in Sql
+  std::string Sql;                     // the text with "?" placeholders
+  std::vector<std::string> Names;      // one per placeholder, in order
+  std::vector<std::size_t> Positions;  // offset of each "?" in Sql
 };
 TParsedSql ParseNamedParams(std::string_view sql);
 

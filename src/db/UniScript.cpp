@@ -23,9 +23,7 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 }
 
 // "/*!" and MariaDB's "/*M!" are run by the server; other comments are not.
-bool IsExecutableComment(std::string_view comment) {
-  return comment.starts_with("/*!") || comment.starts_with("/*M!");
-}
+bool IsExecutableComment(std::string_view comment) { return comment.starts_with("/*!") || comment.starts_with("/*M!"); }
 
 std::string_view Trim(std::string_view text) {
   while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
@@ -74,8 +72,7 @@ class TScriptSplitter {
     if (!StartsWithNoCase(rest, "delimiter") || rest.size() < 10 || !IsBlank(rest[9])) return false;
     const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
     const std::string_view argument = Trim(rest.substr(9, lineEnd - 9));
-    const std::size_t wordEnd =
-        std::find_if(argument.begin(), argument.end(), IsBlank) - argument.begin();
+    const std::size_t wordEnd = std::find_if(argument.begin(), argument.end(), IsBlank) - argument.begin();
     if (wordEnd > 0) FDelimiter = std::string(argument.substr(0, wordEnd));
     Advance(lineEnd);
     FStart = FPos;

@@ -24,9 +24,9 @@ struct TSqlStatement {
 std::vector<TSqlStatement> SplitSqlScript(std::string_view script);
 
 enum class TScriptErrorAction : std::uint8_t {
-  Fail,      // stop and raise the error
-  Abort,     // stop quietly
-  Continue   // go on with the next statement
+  Fail,     // stop and raise the error
+  Abort,    // stop quietly
+  Continue  // go on with the next statement
 };
 
 // Runs a text of several statements one by one on a connection (never in multi-statement mode).

@@ -1,8 +1,7 @@
-#include "db/DBDictionary.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DbTestSupport.h"
 
@@ -116,8 +115,7 @@ TEST_F(TMysqlDBDictionaryTest, StatementsAndFieldNames) {
 TEST_F(TMysqlDBDictionaryTest, DisplayNameOfTheConnection) {
   test::TestDbSettings s;
   ASSERT_TRUE(test::LoadTestDbSettings(s));
-  EXPECT_EQ(FDictionary.ConnectionDisplayName(),
-            s.User + "@" + s.Host + ":" + std::to_string(s.Port) + ":" + s.Schema);
+  EXPECT_EQ(FDictionary.ConnectionDisplayName(), s.User + "@" + s.Host + ":" + std::to_string(s.Port) + ":" + s.Schema);
   FConnection.Disconnect();
   FConnection.SetDatabase("");
   EXPECT_EQ(FDictionary.ConnectionDisplayName(), s.User + "@" + s.Host + ":" + std::to_string(s.Port));

@@ -1,9 +1,8 @@
-#include "db/DBHelper.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
+#include "db/DBHelper.h"
 #include "db/TableInfo.h"
 
 namespace corvina {
@@ -120,7 +119,9 @@ struct AdjustCase {
 
 TEST(TMysqlDBHelper, AdjustColumnTypesTurnsLongVarcharsIntoTextOnlyAboveTheSum) {
   const AdjustCase cases[] = {
-      {"AtTheLimit", {"a=varchar(10000)", "b=varchar(10000)", "c=int"}, {"a=varchar(10000)", "b=varchar(10000)", "c=int"}},
+      {"AtTheLimit",
+       {"a=varchar(10000)", "b=varchar(10000)", "c=int"},
+       {"a=varchar(10000)", "b=varchar(10000)", "c=int"}},
       {"AboveTheLimit",
        {"a=varchar(10000)", "b=varchar(10001)", "c=varchar(250)", "d=VARCHAR(251)", "e=int"},
        {"a=text", "b=text", "c=varchar(250)", "d=text", "e=int"}},

@@ -23,9 +23,8 @@ class TMysqlDBHelperLiveTest : public ::testing::Test {
   TMysqlDBHelper FHelper;
 };
 
-const char* const kNastyTexts[] = {
-    "plain", "it's", "back\\slash", "\\'", "\\", "''", "\"double\"", "tab\there\r\nnew line", "ü 🐟",
-    "x' or '1'='1"};
+const char* const kNastyTexts[] = {"plain", "it's",       "back\\slash",           "\\'", "\\",
+                                   "''",    "\"double\"", "tab\there\r\nnew line", "ü 🐟", "x' or '1'='1"};
 
 TEST_F(TMysqlDBHelperLiveTest, LiteralsSurviveTheDefaultMode) {
   for (const char* text : kNastyTexts) {

@@ -1,9 +1,8 @@
-#include "db/SqlExecutor.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "db/DbTestSupport.h"
+#include "db/SqlExecutor.h"
 
 namespace corvina {
 namespace {
@@ -38,8 +37,12 @@ TEST_F(TUniSqlExecutorTest, RunsAScriptAndKeepsTheConnectionOpen) {
 TEST_F(TUniSqlExecutorTest, FailingStatementInTheMiddleStopsTheScript) {
   test::TScopedTable table(FConnection, "exec_mid", "id int primary key");
   const std::string t = "`" + table.Name() + "`";
-  EXPECT_THAT([&] { FExecutor.Execute("insert into " + t + " values (1);\ninsert into " + t + " values (1);\ninsert into " + t + " values (3);"); },
-              ThrowsMessage<TDBError>(StrEq("Duplicate entry '1' for key 'PRIMARY'")));
+  EXPECT_THAT(
+      [&] {
+        FExecutor.Execute("insert into " + t + " values (1);\ninsert into " + t + " values (1);\ninsert into " + t +
+                          " values (3);");
+      },
+      ThrowsMessage<TDBError>(StrEq("Duplicate entry '1' for key 'PRIMARY'")));
   EXPECT_FALSE(FExecutor.Succeeded());
   EXPECT_TRUE(FConnection.Connected());
   EXPECT_FALSE(FConnection.InTransaction());

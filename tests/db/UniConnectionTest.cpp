@@ -1,5 +1,3 @@
-#include "db/UniConnection.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -9,8 +7,9 @@
 #include <chrono>
 #include <thread>
 
-#include "db/UniQuery.h"
 #include "db/DbTestSupport.h"
+#include "db/UniConnection.h"
+#include "db/UniQuery.h"
 
 namespace corvina {
 namespace {

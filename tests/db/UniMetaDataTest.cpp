@@ -1,11 +1,10 @@
-#include "db/UniMetaData.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
 #include "db/DbTestSupport.h"
+#include "db/UniMetaData.h"
 
 namespace corvina {
 namespace {

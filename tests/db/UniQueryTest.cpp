@@ -1,5 +1,3 @@
-#include "db/UniQuery.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "db/DbTestSupport.h"
+#include "db/UniQuery.h"
 
 namespace corvina {
 namespace {
@@ -102,9 +101,11 @@ TEST_F(TUniQueryTest, LongValuesOfAPreparedResultArriveWhole) {
 TEST_F(TUniQueryTest, MissingNamesAndNonIntegersRaiseClearMessages) {
   TUniQuery query(&FConnection);
   query.SetSQL("select 'abc' as t");
-  EXPECT_THAT([&] { query.ParamByName("x"); }, ::testing::ThrowsMessage<Error>(::testing::StrEq("Parameter 'x' not found")));
+  EXPECT_THAT([&] { query.ParamByName("x"); },
+              ::testing::ThrowsMessage<Error>(::testing::StrEq("Parameter 'x' not found")));
   query.Open();
-  EXPECT_THAT([&] { query.FieldByName("u"); }, ::testing::ThrowsMessage<Error>(::testing::StrEq("Field 'u' not found")));
+  EXPECT_THAT([&] { query.FieldByName("u"); },
+              ::testing::ThrowsMessage<Error>(::testing::StrEq("Field 'u' not found")));
   EXPECT_THAT([&] { query.FieldByName("t").AsInteger(); },
               ::testing::ThrowsMessage<Error>(::testing::StrEq("Field 't': 'abc' is not a valid integer value")));
 }
@@ -118,8 +119,7 @@ TEST_F(TUniQueryTest, FailingStatementRaisesSqlTextAndServerMessage) {
     query.Execute();
     FAIL();
   } catch (const TDBError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              sql + "\r\nTable '" + test::TestSchema() + ".no_such_table_q' doesn't exist");
+    EXPECT_EQ(std::string(e.what()), sql + "\r\nTable '" + test::TestSchema() + ".no_such_table_q' doesn't exist");
   }
   EXPECT_TRUE(FConnection.Connected());
 }
@@ -231,8 +231,8 @@ TEST_P(TUniQueryArrayTest, BlobsKeepEveryByte) {
   query.Param(1).SetBlob(0, bytes);
   query.Param(1).SetBlob(2, "");
   query.ExecuteArray(3);
-  EXPECT_EQ(test::Scalar(FConnection, "select group_concat(coalesce(hex(b), 'NULL') order by id) from `" +
-                                          table.Name() + "`"),
+  EXPECT_EQ(test::Scalar(FConnection,
+                         "select group_concat(coalesce(hex(b), 'NULL') order by id) from `" + table.Name() + "`"),
             "00FF275C80,NULL,");
 }
 
@@ -302,7 +302,8 @@ TEST_F(TUniQueryTest, ExpressionsAroundParametersSurviveTheMultiRowForm) {
   test::TScopedTable table(FConnection, "qexpr", "id int primary key, t datetime, s varchar(20)");
   TUniQuery query(&FConnection);
   query.SetArrayBinding(TArrayBinding::MultiRow);
-  query.SetSQL("insert into `" + table.Name() + "` (id,t,s) \r\n  values (:p_id_0,str_to_date(:p_t_0,'%d/%m/%Y'),"
+  query.SetSQL("insert into `" + table.Name() +
+               "` (id,t,s) \r\n  values (:p_id_0,str_to_date(:p_t_0,'%d/%m/%Y'),"
                "concat(:p_s_0, ')')) ");
   query.Params().SetValueCount(2);
   for (int row = 0; row < 2; ++row) {

@@ -1,9 +1,8 @@
-#include "db/UniScript.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "db/DbTestSupport.h"
+#include "db/UniScript.h"
 
 namespace corvina {
 namespace {
@@ -27,20 +26,27 @@ TEST_F(TUniScriptTest, RunsStatementsOneByOneWithProceduresAndResults) {
   TUniScript script(&FConnection);
   std::vector<std::uint64_t> rows;
   script.AfterExecute = [&](const TSqlStatement&, std::uint64_t affected) { rows.push_back(affected); };
-  script.SetSQL("insert into `" + table.Name() + "` values (1),(2);\n"
-                "select * from `" + table.Name() + "`;\n"
+  script.SetSQL("insert into `" + table.Name() +
+                "` values (1),(2);\n"
+                "select * from `" +
+                table.Name() +
+                "`;\n"
                 "DELIMITER $$\n"
-                "create procedure `" + procedure + "`() begin select 1; insert into `" + table.Name() +
+                "create procedure `" +
+                procedure + "`() begin select 1; insert into `" + table.Name() +
                 "` values (3); end$$\n"
                 "DELIMITER ;\n"
-                "call `" + procedure + "`();\n"
-                "/*!40101 drop procedure `" + procedure + "` */;");
+                "call `" +
+                procedure +
+                "`();\n"
+                "/*!40101 drop procedure `" +
+                procedure + "` */;");
   script.Execute();
   EXPECT_EQ(rows.size(), 5u);
   EXPECT_EQ(rows.front(), 2u);
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + table.Name() + "`"), "3");
-  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from information_schema.routines where routine_name = '" +
-                                          procedure + "'"),
+  EXPECT_EQ(test::Scalar(FConnection,
+                         "select count(*) from information_schema.routines where routine_name = '" + procedure + "'"),
             "0");
 }
 
