@@ -1,0 +1,284 @@
+#include "load/MysqlWriter.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "app/Errors.h"
+#include "db/DbTestSupport.h"
+#include "load/BatchOperateExecutor.h"
+#include "load/LoadRunner.h"
+#include "load/LoadTestSupport.h"
+#include "tables/DBTableStruct.h"
+
+namespace corvina {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
+using test::TRows;
+
+class MysqlWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    test::RegisterLoadClasses();
+    ASSERT_TRUE(test::ConfigureTestConnection(FConnection));
+    FConnection.Connect();
+  }
+
+  // Creates the table, fills the description from it and binds the writer to the connection.
+  void Open(const std::string& columns, const std::string& loadType, const std::string& key = {}) {
+    FTableGuard = std::make_unique<test::TScopedTable>(FConnection, "load", columns);
+    FTable.SetConnection(&FConnection);
+    FTable.SetSchemaName(test::TestSchema());
+    FTable.SetTableName(FTableGuard->Name());
+    FTable.SetLoadType(loadType);
+    FTable.SetUpdateKey(key);
+    FTable.FillStruct();
+    FWriter.SetTableStruct(&FTable);
+    FWriter.SetConnection(&FConnection);
+  }
+  const std::string& Name() const { return FTableGuard->Name(); }
+  std::vector<std::string> Rows() { return test::TableRows(FConnection, Name()); }
+
+  TUniConnection FConnection;
+  std::unique_ptr<test::TScopedTable> FTableGuard;
+  TDBTableStruct FTable;
+  TMysqlWriter FWriter;
+};
+
+TEST_F(MysqlWriterTest, EveryLoadTypeLoads) {
+  struct Row {
+    const char* name;
+    const char* loadType;
+    const char* key;
+    const char* strategy;
+    TRows rows;
+    std::vector<std::string> expected;
+  };
+  const Row rows[] = {
+      {"append", "Append", "", "batch_operate", {{"2", "b"}, {"3", "c"}}, {"1|a", "2|b", "3|c"}},
+      {"replace", "Replace", "", "batch_operate", {{"5", "e"}}, {"5|e"}},
+      {"update", "Update", "id", "one_by_one", {{"1", "A"}, {"9", "z"}}, {"1|A"}},
+      {"upsert", "Upsert", "id", "one_by_one", {{"1", "A"}, {"2", "b"}}, {"1|A", "2|b"}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Open("id int primary key, name varchar(20)", row.loadType, row.key);
+    FConnection.ExecSQL("insert into `" + Name() + "` values (1, 'a')");
+    const test::TLoadResult result = test::RunRows(FWriter, row.rows);
+    EXPECT_EQ(FWriter.Strategy(), row.strategy);
+    EXPECT_TRUE(result.Errors.empty()) << (result.Errors.empty() ? "" : result.Errors.front());
+    EXPECT_EQ(Rows(), row.expected);
+  }
+}
+
+TEST_F(MysqlWriterTest, DescriptionsAndSampleNeeds) {
+  Open("id int, d date", "Append");
+  EXPECT_EQ(FWriter.DescText(), "To Table: `" + test::TestSchema() + "`.`" + Name() + "`");
+  EXPECT_FALSE(FWriter.NeedsSourceStruct());
+  EXPECT_FALSE(FWriter.NeedsSample());
+  FTable.DateFormats().Set("d", "Auto Detect");
+  EXPECT_TRUE(FWriter.NeedsSample());
+  FWriter.ReadSourceSample({{"1", "31.01.2020"}, {"2", "15.02.2020"}});
+  EXPECT_EQ(FTable.DateFormats().Value("d"), "%d.%m.%Y");
+}
+
+TEST_F(MysqlWriterTest, ZeroMappedFieldsFailBeforeAnyStatement) {
+  Open("id int", "Replace");
+  FConnection.ExecSQL("insert into `" + Name() + "` values (1)");
+  FTable.SetFieldNames({});
+  EXPECT_THAT([&] { FWriter.BeforeWork(); }, ThrowsMessage<Error>(StrEq("FieldNames is not init.")));
+  EXPECT_THAT(Rows(), ElementsAre("1"));
+}
+
+TEST_F(MysqlWriterTest, UpdateWithoutAMappedKeyIsRefused) {
+  Open("id int, name varchar(5)", "Update", "code");
+  EXPECT_THAT([&] { FWriter.BeforeWork(); },
+              ThrowsMessage<Error>(
+                  StrEq("The load type Update needs a key field among the mapped fields; key: \"code\"")));
+}
+
+TEST_F(MysqlWriterTest, FailedBatchReplayWritesTheGoodRowsOnce) {
+  Open("id int primary key, s varchar(10)", "Append");
+  TRows rows;
+  for (int i = 1; i <= 1000; ++i) rows.push_back({std::to_string(i), i == 500 ? std::string(300, 'x') : "v"});
+  const test::TLoadResult result = test::RunRows(FWriter, rows);
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "999");
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where id = 500"), "0");
+  EXPECT_EQ(result.ErrorRows, 1);
+  ASSERT_EQ(result.BadRows.size(), 1U);
+  EXPECT_EQ(result.BadRows[0][0], "500");
+  ASSERT_EQ(result.Errors.size(), 1U);
+  EXPECT_THAT(result.Errors[0], StartsWith("At: 500, insert into"));
+  EXPECT_THAT(result.Errors[0], HasSubstr("Data too long for column 's'"));
+  EXPECT_THAT(result.FailedValues, StrEq("\r\n500,'" + std::string(300, 'x') + "'"));
+}
+
+TEST_F(MysqlWriterTest, ReplayMessageListsEveryFailedRow) {
+  Open("id int primary key, s varchar(3)", "Append");
+  FWriter.BeforeWork();
+  for (int i = 1; i <= 5; ++i) {
+    FWriter.NewRecord();
+    FWriter.SetValue(0, std::to_string(i));
+    FWriter.SetValue(1, i % 2 == 0 ? "long" : "ok");
+    FWriter.Write();
+  }
+  EXPECT_EQ(FWriter.PendingRowCount(), 5);
+  EXPECT_THAT([&] { FWriter.Flush(); }, ThrowsMessage<Error>(StrEq("Write error at index:  2 4")));
+  EXPECT_EQ(FWriter.ErrorCount(), 2);
+  EXPECT_THAT(FWriter.FailedRowIndexes(), ElementsAre(1, 3));
+  EXPECT_EQ(FWriter.PendingRowCount(), 0);
+  FWriter.AfterWork();
+  EXPECT_THAT(Rows(), ElementsAre("1|ok", "3|ok", "5|ok"));
+}
+
+TEST_F(MysqlWriterTest, BatchesFollowTheFieldWeights) {
+  Open("id int, a int, b int, c int, d int, e int, f int, g int, h int, i int", "Append");
+  FWriter.BeforeWork();
+  const auto* executor = dynamic_cast<const TBatchOperateExecutor*>(FWriter.Executor());
+  ASSERT_NE(executor, nullptr);
+  EXPECT_EQ(executor->BatchSize(), 1000);
+  for (int row = 0; row < 1001; ++row) {
+    FWriter.NewRecord();
+    for (int i = 0; i < 10; ++i) FWriter.SetValue(i, std::to_string(row));
+    FWriter.Write();
+    if (row == 998) {
+      EXPECT_EQ(FWriter.PendingRowCount(), 999);
+    }
+    if (row == 999) {
+      EXPECT_EQ(FWriter.PendingRowCount(), 0);
+    }
+  }
+  EXPECT_EQ(FWriter.PendingRowCount(), 1);
+  FWriter.Flush();
+  EXPECT_EQ(FWriter.PendingRowCount(), 0);
+  FWriter.Flush();  // nothing left
+  FWriter.AfterWork();
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "1001");
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(20), 800);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(49), 200);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(50), 100);
+}
+
+TEST_F(MysqlWriterTest, ValuesThatDoNotFitAreRowErrors) {
+  Open("id int primary key, n int, s varchar(10), d date, b bigint, t varchar(10)", "Append");
+  FTable.DateFormats().Set("d", "yyyy-mm-dd");
+  struct Row {
+    const char* name;
+    std::vector<std::string> values;
+    const char* message;
+  };
+  const Row cases[] = {
+      {"textInInt", {"2", "abc", "s", "2021-01-01", "1", "t"}, "TBatchOperateExecutor.SetValue n\r\n'abc' is not a valid integer value"},
+      {"tooLong", {"3", "1", std::string(300, 'y'), "2021-01-01", "1", "t"}, "Data too long for column 's'"},
+      {"noSuchDay", {"4", "1", "s", "2021-02-30", "1", "t"}, "2021-02-30"},
+      {"bigintOverflow", {"5", "1", "s", "2021-01-01", "99999999999999999999", "t"}, "Out of range value for column 'b'"},
+      {"invalidUtf8", {"6", "1", "s", "2021-01-01", "1", "a\xff\xfe"}, "Incorrect string value"},
+  };
+  TRows rows = {{"1", "1", "good", "2021-01-01", "1", "ok"}};
+  for (const Row& c : cases) rows.push_back(c.values);
+  rows.push_back({"7", "7", "good", "2021-12-31", "9223372036854775807", "ok"});
+  const test::TLoadResult result = test::RunRows(FWriter, rows);
+  EXPECT_THAT(Rows(), ElementsAre("1|1|good|2021-01-01|1|ok", "7|7|good|2021-12-31|9223372036854775807|ok"));
+  EXPECT_EQ(result.ErrorRows, 5);
+  ASSERT_EQ(result.BadRows.size(), 5U);
+  std::string allErrors;
+  for (const std::string& e : result.Errors) allErrors += e + "\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    EXPECT_THAT(allErrors, HasSubstr(cases[i].message));
+    EXPECT_NE(std::find(result.BadRows.begin(), result.BadRows.end(), cases[i].values), result.BadRows.end());
+  }
+  // Each replayed row's error names its row number in the run.
+  EXPECT_THAT(allErrors, HasSubstr("At: 3, "));
+  EXPECT_THAT(allErrors, HasSubstr("At: 5, "));
+}
+
+TEST_F(MysqlWriterTest, AColumnNamedWithQuotesAndBlanksLoads) {
+  Open("`id` int primary key, `a``b 'c` varchar(20)", "Append");
+  const test::TLoadResult result = test::RunRows(FWriter, {{"1", "x"}, {"2", "it's"}});
+  EXPECT_TRUE(result.Errors.empty());
+  EXPECT_THAT(Rows(), ElementsAre("1|x", "2|it's"));
+  // The replay (literal statements) quotes the name as well.
+  Open("`id` int primary key, `a``b 'c` varchar(3)", "Append");
+  const test::TLoadResult replayed = test::RunRows(FWriter, {{"1", "x"}, {"2", "toolong"}, {"3", "y'"}});
+  EXPECT_EQ(replayed.ErrorRows, 1);
+  EXPECT_THAT(Rows(), ElementsAre("1|x", "3|y'"));
+}
+
+TEST_F(MysqlWriterTest, StrictAndNoBackslashModesLoadTheSame) {
+  const std::string tricky = "O'Brien \\x \\' \"q\" ;--";
+  for (const char* mode : {"STRICT_TRANS_TABLES", "", "NO_BACKSLASH_ESCAPES"}) {
+    SCOPED_TRACE(mode);
+    FConnection.ExecSQL(std::string("set session sql_mode = '") + mode + "'");
+    Open("id int primary key, s varchar(40), n int", "Append");
+    // A bad row sends the batch through the literal replay.
+    const test::TLoadResult result =
+        test::RunRows(FWriter, {{"1", tricky, "1"}, {"2", std::string(50, 'z'), "2"}, {"3", "\\", "3"}});
+    EXPECT_EQ(result.ErrorRows, 1);
+    EXPECT_THAT(Rows(), ElementsAre("1|" + tricky + "|1", "3|\\|3"));
+    EXPECT_EQ(test::Scalar(FConnection, "select @@SESSION.sql_mode"), mode);
+  }
+}
+
+TEST_F(MysqlWriterTest, TablesWithoutTransactionsLoadRowByRow) {
+  Open("id int primary key, s varchar(3)", "Append");
+  FConnection.ExecSQL("alter table `" + Name() + "` engine=MyISAM");
+  const test::TLoadResult result = test::RunRows(FWriter, {{"1", "a"}, {"2", "long"}, {"3", "c"}});
+  EXPECT_EQ(FWriter.Strategy(), "one_by_one");
+  EXPECT_FALSE(FWriter.WritesInBatches());
+  EXPECT_EQ(result.ErrorRows, 1);
+  EXPECT_THAT(Rows(), ElementsAre("1|a", "3|c"));
+}
+
+TEST_F(MysqlWriterTest, ABlobMappingLoadsRowByRowEvenInAppend) {
+  Open("id int primary key, b blob", "Append");
+  const test::TLoadResult result = test::RunRows(FWriter, {{"1", std::string("\x00\x01\xff", 3)}, {"2", "null"}});
+  EXPECT_EQ(FWriter.Strategy(), "one_by_one");
+  EXPECT_TRUE(result.Errors.empty());
+  EXPECT_EQ(test::Scalar(FConnection, "select hex(b) from `" + Name() + "` where id = 1"), "0001FF");
+  EXPECT_EQ(test::Scalar(FConnection, "select b from `" + Name() + "` where id = 2"), "NULL");
+}
+
+TEST_F(MysqlWriterTest, ReplaceFallsBackToDeleteWhenTruncateIsRefused) {
+  Open("id int primary key, s varchar(5)", "Replace");
+  FConnection.ExecSQL("insert into `" + Name() + "` values (1, 'old')");
+  const std::string child = test::UniqueName("child");
+  FConnection.ExecSQL("create table `" + child + "` (p int, foreign key (p) references `" + Name() + "` (id))");
+  const test::TLoadResult result = test::RunRows(FWriter, {{"2", "new"}});
+  FConnection.ExecSQL("drop table `" + child + "`");
+  EXPECT_TRUE(result.Errors.empty());
+  EXPECT_THAT(Rows(), ElementsAre("2|new"));
+}
+
+TEST_F(MysqlWriterTest, ThePortableMultiRowPathLoadsAndReplays) {
+  Open("id int primary key, s varchar(3), d date", "Append");
+  FTable.DateFormats().Set("d", "dd/mm/yyyy");
+  FWriter.SetArrayBinding(TArrayBinding::MultiRow);
+  const test::TLoadResult result =
+      test::RunRows(FWriter, {{"1", "a", "31/01/2021"}, {"2", "long", "01/02/2021"}, {"3", "c", ""}});
+  EXPECT_EQ(result.ErrorRows, 1);
+  EXPECT_THAT(Rows(), ElementsAre("1|a|2021-01-31", "3|c|NULL"));
+  EXPECT_EQ(FWriter.Query().LastArrayBinding(), TArrayBinding::MultiRow);
+}
+
+TEST_F(MysqlWriterTest, RowByRowCommitsAndUpdatesManyRows) {
+  Open("id int primary key, n int", "Update", "id");
+  std::string values;
+  for (int i = 1; i <= 120; ++i) values += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",0)";
+  FConnection.ExecSQL("insert into `" + Name() + "` values " + values);
+  TRows rows;
+  for (int i = 1; i <= 120; ++i) rows.push_back({std::to_string(i), i == 60 ? "x" : std::to_string(i)});
+  const test::TLoadResult result = test::RunRows(FWriter, rows);
+  EXPECT_EQ(result.ErrorRows, 1);
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where n = id"), "119");
+  EXPECT_FALSE(FConnection.InTransaction());
+}
+
+}  // namespace
+}  // namespace corvina
