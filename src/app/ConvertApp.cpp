@@ -48,9 +48,11 @@ TConvertApp::~TConvertApp() {
 }
 
 int TConvertApp::Run() {
-  const int result = TDataApp::Run();
-  DestroyInstance(&Instance());  // this object is gone from here on
-  return result;
+  // The singleton is destroyed after the run, also when an error ends it.
+  struct TDestroyer {
+    ~TDestroyer() { DestroyInstance(&Instance()); }
+  } destroyer;
+  return TDataApp::Run();
 }
 
 TConvertApp& TConvertApp::ConvertApp() {

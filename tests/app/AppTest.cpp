@@ -128,6 +128,14 @@ TEST_F(TAppTest, UnhandledErrorsAreLoggedAndReportedInTheWindowedRun) {
   EXPECT_THAT(test::TempDir::Read(TPaths::ExceptionLogFile()), HasSubstr("[error]\tAccess denied for user 'x'\r\n"));
 }
 
+TEST_F(TAppTest, AnUncreatableDataFolderIsNamedInTheError) {
+  const std::string blocker = Dir.Write("blocker", "a file where a folder should be");
+  setenv("XDG_DATA_HOME", blocker.c_str(), 1);
+  EXPECT_THAT([] { TCorvina::Instance().Run(); },
+              ThrowsMessage<Error>(StrEq("Cannot create \"" + blocker + "/Corvina\"")));
+  EXPECT_FALSE(TApp::HasInstance()) << "the application object is destroyed after a failed run too";
+}
+
 TEST_F(TAppTest, WithoutTheDesktopProgramTheWindowedRunFails) {
   EXPECT_EQ(TCorvina::Instance().Run(), kExitFailed);
   EXPECT_FALSE(TApp::HasInstance());

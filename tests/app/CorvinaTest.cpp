@@ -5,6 +5,9 @@
 
 #include "app/AppSettings.h"
 #include "app/DBObjectFactory.h"
+#include "app/Errors.h"
+#include "app/RttiUtil.h"
+#include "engine/DataReader.h"
 #include "db/UniConnection.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
@@ -13,6 +16,8 @@ namespace corvina {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StrEq;
+using ::testing::ThrowsMessage;
 
 int RunProgram(std::vector<std::string> args) {
   std::vector<char*> argv;
@@ -57,6 +62,17 @@ TEST_F(TCorvinaTest, WindowedRunUsesTheOneApplicationObject) {
   EXPECT_EQ(RunProgram({"corvina"}), kExitSuccess);
   EXPECT_NE(seen, nullptr);
   EXPECT_FALSE(TApp::HasInstance());
+}
+
+TEST_F(TCorvinaTest, StartUpRegistersTheMysqlClassesByName) {
+  RunProgram({"corvina-cli", "x=1"});
+  EXPECT_EQ(TRttiUtil::CreateObject("UMysqlWriter.TMysqlWriter")->ClassName(), "TMysqlWriter");
+  EXPECT_EQ(TRttiUtil::CreateObject("UMysqlDBHelper.TMysqlDBHelper")->ClassName(), "TMysqlDBHelper");
+  TDBConvertObjectFactory factory;
+  TUniConnection connection;
+  factory.SetConnection(&connection);
+  EXPECT_THAT([&] { factory.CreateReader(); },
+              ThrowsMessage<Error>(StrEq("Can not find class type: UMysqlReader.TMysqlReader")));
 }
 
 TEST_F(TCorvinaTest, WithoutADesktopProgramSaysSo) {

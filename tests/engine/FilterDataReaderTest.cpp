@@ -73,6 +73,8 @@ struct WindowCase {
   std::vector<std::string> expectedRows;
 };
 
+void PrintTo(const WindowCase& c, std::ostream* out) { *out << c.name; }
+
 class TPartRowDataReaderWindow : public ::testing::TestWithParam<WindowCase> {};
 
 TEST_P(TPartRowDataReaderWindow, ReportsTotalAndDeliversExactlyTheWindow) {
