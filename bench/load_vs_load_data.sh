@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Compares an import by corvina-cli with the server's own LOAD DATA LOCAL INFILE on the same
+# converting file (dates dd/mm/yyyy, amounts with thousands separators, quoted text), into the
+# same empty table, in the same run. Prints medians and the ratio corvina / LOAD DATA.
+#   bench/load_vs_load_data.sh [rows] [rounds]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+rows=${1:-1000000}
+rounds=${2:-3}
+cli=${CORVINA_CLI:-build/apps/corvina-cli/corvina-cli}
+[ -x "$cli" ] || { echo "build corvina-cli first (cmake --build build)" >&2; exit 1; }
+eval "$(bash scripts/services/mariadb.sh start | grep '^export ')"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+data="$work/orders.csv"
+python3 bench/gen_orders.py "$rows" "$data"
+echo "file: $rows rows, $(du -h "$data" | cut -f1)"
+
+sql() {
+  mariadb --no-defaults --local-infile=1 -h "$CORVINA_TEST_DB_HOST" -P "$CORVINA_TEST_DB_PORT" \
+    -u "$CORVINA_TEST_DB_USER" -p"$CORVINA_TEST_DB_PASSWORD" "$CORVINA_TEST_DB_SCHEMA" -N -e "$1"
+}
+
+sql "DROP TABLE IF EXISTS bench_orders;
+CREATE TABLE bench_orders (
+  id INT PRIMARY KEY, order_date DATE, ship_date DATE, customer VARCHAR(80), city VARCHAR(40),
+  qty INT, unit_price DECIMAL(12,2), amount DECIMAL(14,2), discount DECIMAL(5,2), note VARCHAR(200)
+) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
+
+cat >"$work/bench.ldr" <<INI
+[Load]
+ConvertType=TxtToTable
+SourceType=Txt
+DestType=Table
+SourceStoreType=File
+SourceFile=$data
+SourceEncodingName=UTF-8
+TxtStartRow=1
+SourceDelimiter=,
+SourceQuotedBy="
+SourceHeader=-1
+SourceMultiLine=0
+SourceColumnCount=0
+DestSchema=$CORVINA_TEST_DB_SCHEMA
+DestTable=bench_orders
+LoadType=${CORVINA_BENCH_LOAD_TYPE:-0}
+DestFields=id#int##|order_date#date#dd/mm/yyyy#|ship_date#date#dd/mm/yyyy#|customer#varchar(80)##|city#varchar(40)##|qty#int##|unit_price#decimal(12,2)##|amount#decimal(14,2)##|discount#decimal(5,2)##|note#varchar(200)##
+ErrorsToAllow=0
+INI
+
+load_data() {
+  sql "TRUNCATE TABLE bench_orders"
+  local start end
+  start=$(date +%s.%N)
+  sql "LOAD DATA LOCAL INFILE '$data' INTO TABLE bench_orders CHARACTER SET utf8mb4
+    FIELDS TERMINATED BY ',' OPTIONALLY ENCLOSED BY '\"' LINES TERMINATED BY '\n' IGNORE 1 LINES
+    (id, @od, @sd, customer, city, qty, @up, @am, discount, note)
+    SET order_date = STR_TO_DATE(@od, '%d/%m/%Y'), ship_date = STR_TO_DATE(@sd, '%d/%m/%Y'),
+        unit_price = REPLACE(@up, ',', ''), amount = REPLACE(@am, ',', '')"
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
+}
+
+corvina() {
+  sql "TRUNCATE TABLE bench_orders"
+  local start end
+  start=$(date +%s.%N)
+  MYSQL_PWD="$CORVINA_TEST_DB_PASSWORD" "$cli" "session=$work/bench.ldr" "server=$CORVINA_TEST_DB_HOST" \
+    "port=$CORVINA_TEST_DB_PORT" "username=$CORVINA_TEST_DB_USER" "database=$CORVINA_TEST_DB_SCHEMA" \
+    "logfile=$work/bench.log" >/dev/null
+  end=$(date +%s.%N)
+  awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
+}
+
+checksum() { sql "SELECT COUNT(*), SUM(amount), SUM(unit_price), MIN(order_date), MAX(ship_date), SUM(CRC32(CONCAT_WS('|', customer, note))) FROM bench_orders"; }
+
+median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
+
+ld_times=() cv_times=()
+for r in $(seq 1 "$rounds"); do
+  ld_times+=("$(load_data)"); ld_sum=$(checksum)
+  cv_times+=("$(corvina)"); cv_sum=$(checksum)
+  echo "round $r: LOAD DATA ${ld_times[-1]} s, corvina ${cv_times[-1]} s"
+done
+[ "$ld_sum" = "$cv_sum" ] || { echo "tables differ: LOAD DATA [$ld_sum] corvina [$cv_sum]" >&2; tail -20 "$work/bench.log" >&2; exit 1; }
+ld=$(printf '%s\n' "${ld_times[@]}" | median)
+cv=$(printf '%s\n' "${cv_times[@]}" | median)
+echo "identical tables: $cv_sum"
+awk -v ld="$ld" -v cv="$cv" -v rows="$rows" 'BEGIN {
+  printf "median LOAD DATA %.2f s, corvina %.2f s, ratio corvina/LOAD DATA %.2f (%d rows/s)\n", ld, cv, cv / ld, rows / cv }'
