@@ -54,7 +54,12 @@ std::uint64_t ParseUnsigned(const char* text, unsigned long length) {
 
 TUniConnection::TUniConnection() = default;
 
-TUniConnection::~TUniConnection() { Disconnect(); }
+TUniConnection::~TUniConnection() {
+  // Queries may outlive their connection: they are unbound, so they never reach back to it.
+  const std::vector<TUniQuery*> queries = FQueries;
+  for (TUniQuery* query : queries) query->SetConnection(nullptr);
+  Disconnect();
+}
 
 void TUniConnection::SetDatabase(const std::string& database) {
   if (FMysql && !database.empty() && database != FDatabase) {

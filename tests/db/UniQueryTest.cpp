@@ -142,6 +142,24 @@ TEST_F(TUniQueryTest, PrepareAndUnprepare) {
   EXPECT_EQ(query.Fields(0).AsInteger(), 1);
 }
 
+TEST_F(TUniQueryTest, QueryOutlivesItsConnection) {
+  TUniQuery query;
+  {
+    TUniConnection connection;
+    ASSERT_TRUE(test::ConfigureTestConnection(connection));
+    connection.Connect();
+    query.SetConnection(&connection);
+    query.SetSQL("select :a");
+    query.Param(0).SetAsInteger(1);
+    query.Open();
+  }
+  EXPECT_EQ(query.Connection(), nullptr);
+  EXPECT_FALSE(query.Active());
+  EXPECT_FALSE(query.Prepared());
+  EXPECT_THAT([&] { query.Execute(); },
+              ::testing::ThrowsMessage<Error>(::testing::StrEq("The query has no connection")));
+}
+
 // ---- arrays of parameter rows, on every path ----
 
 struct ArrayCase {
