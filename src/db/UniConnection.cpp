@@ -129,7 +129,8 @@ void TUniConnection::ReadServerLimits() {
       if (row != nullptr && lengths != nullptr) value = ParseUnsigned(row[0], lengths[0]);
     }
   }
-  TLog::GetGlobal().Debug("max_allowed_packet system value: " + std::to_string(value));
+  TLog::GetGlobal().Debug("Connected to " + ServerVersionFull() + " at " + FServer + ":" + std::to_string(FPort) +
+                          ", server max_allowed_packet " + std::to_string(value));
   // Only the client side follows the server; the server's own setting is never touched.
   FMaxAllowedPacket = value;
 }
