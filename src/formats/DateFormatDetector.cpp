@@ -1,6 +1,7 @@
 #include "formats/DateFormatDetector.h"
 
-#include <algorithm>
+#include <charconv>
+#include <string>
 
 #include "formats/FormatText.h"
 #include "formats/Pcre.h"
@@ -8,15 +9,22 @@
 namespace corvina {
 namespace {
 
-// The compiled table, built once per process on first use.
-const std::vector<TPcrePattern>& CompiledPatterns() {
-  static const std::vector<TPcrePattern> patterns = [] {
-    std::vector<TPcrePattern> compiled;
-    compiled.reserve(DateFormatTable().size());
-    for (const TDateFormatEntry& entry : DateFormatTable()) compiled.emplace_back(entry.Pattern);
-    return compiled;
+// All rows in one alternation, each alternative ending with a mark that names its row. An
+// alternation tries its branches in order and every branch is anchored at the start, so the
+// branch that matches is the first row that matches on its own; one call replaces 88.
+const TPcrePattern& CombinedPattern() {
+  static const TPcrePattern pattern = [] {
+    std::string combined;
+    const auto& table = DateFormatTable();
+    for (std::size_t row = 0; row < table.size(); ++row) {
+      if (row > 0) combined += '|';
+      combined += "(?:" + table[row].Pattern + ")(*:" + std::to_string(row) + ")";
+    }
+    // Every row starts with "^": trying later start positions can only fail. Detection needs
+    // no groups, and leaving them uncaptured spares the engine some 500 capture slots per call.
+    return TPcrePattern(combined, PCRE2_ANCHORED | PCRE2_NO_AUTO_CAPTURE);
   }();
-  return patterns;
+  return pattern;
 }
 
 const std::string& CannotDetectName() {
@@ -32,16 +40,7 @@ struct TDateFormatDetector::TMatchBuffers {
 };
 
 TDateFormatDetector::TDateFormatDetector() : FBuffers(std::make_unique<TMatchBuffers>()) {
-  // One buffer serves every pattern: sized for the pattern with the most groups.
-  const auto& patterns = CompiledPatterns();
-  const auto widest = std::max_element(patterns.begin(), patterns.end(), [](const auto& a, const auto& b) {
-    std::uint32_t ca = 0;
-    std::uint32_t cb = 0;
-    pcre2_pattern_info(a.Code(), PCRE2_INFO_CAPTURECOUNT, &ca);
-    pcre2_pattern_info(b.Code(), PCRE2_INFO_CAPTURECOUNT, &cb);
-    return ca < cb;
-  });
-  FBuffers->Data = widest->NewMatchData();
+  FBuffers->Data = CombinedPattern().NewMatchData();
   FBuffers->Value.reserve(64);
 }
 
@@ -53,13 +52,11 @@ int TDateFormatDetector::DetectFormatIndex(std::string_view value) {
   formats::AsciiUpperInPlace(text);
   formats::DequoteInPlace(text, '"');
   formats::DequoteInPlace(text, '\'');
-  if (text.empty()) return kNotDetected;
-
-  const auto& patterns = CompiledPatterns();
-  for (std::size_t i = 0; i < patterns.size(); ++i) {
-    if (patterns[i].Match(text, FBuffers->Data.get())) return static_cast<int>(i);
-  }
-  return kNotDetected;
+  if (text.empty() || !CombinedPattern().Match(text, FBuffers->Data.get())) return kNotDetected;
+  const auto* mark = reinterpret_cast<const char*>(pcre2_get_mark(FBuffers->Data.get()));
+  int row = kNotDetected;
+  if (mark != nullptr) std::from_chars(mark, mark + std::char_traits<char>::length(mark), row);
+  return row;
 }
 
 const std::string& TDateFormatDetector::DetectFormat(std::string_view value) {
@@ -67,6 +64,6 @@ const std::string& TDateFormatDetector::DetectFormat(std::string_view value) {
   return index == kNotDetected ? CannotDetectName() : DateFormatTable()[static_cast<std::size_t>(index)].Name;
 }
 
-void PrepareDateFormatPatterns() { (void)CompiledPatterns(); }
+void PrepareDateFormatPatterns() { (void)CombinedPattern(); }
 
 }  // namespace corvina

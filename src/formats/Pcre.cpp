@@ -6,11 +6,11 @@
 
 namespace corvina {
 
-TPcrePattern::TPcrePattern(const std::string& pattern) {
+TPcrePattern::TPcrePattern(const std::string& pattern, std::uint32_t extraOptions) {
   int errorCode = 0;
   PCRE2_SIZE errorOffset = 0;
   FCode.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(),
-                            PCRE2_UTF | PCRE2_MATCH_INVALID_UTF, &errorCode, &errorOffset, nullptr));
+                            PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | extraOptions, &errorCode, &errorOffset, nullptr));
   if (!FCode) {
     std::array<PCRE2_UCHAR, 256> message{};
     pcre2_get_error_message(errorCode, message.data(), message.size());

@@ -5,6 +5,7 @@
 #endif
 #include <pcre2.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,8 +26,9 @@ using TPcreMatchData = std::unique_ptr<pcre2_match_data, TPcreMatchDataDeleter>;
 // character, so any byte string may be passed.
 class TPcrePattern {
  public:
-  // Throws Error naming the pattern when it does not compile.
-  explicit TPcrePattern(const std::string& pattern);
+  // Throws Error naming the pattern when it does not compile. Extra options such as
+  // PCRE2_ANCHORED are added to the standard ones.
+  explicit TPcrePattern(const std::string& pattern, std::uint32_t extraOptions = 0);
 
   // Leftmost match with empty matches refused; the match data must come from NewMatchData.
   // Returns false on no match and on any engine error.

@@ -3,11 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "formats/FormatText.h"
 #include "formats/DateFormatRows.h"
+#include "formats/FormatText.h"
+#include "formats/Pcre.h"
 
 namespace corvina {
 namespace {
@@ -105,6 +108,37 @@ TEST(TDateFormatDetector, DetectorsShareCompiledPatterns) {
   EXPECT_EQ(first.DetectFormat("2020-01-31"), "yyyy-mm-dd");
   EXPECT_EQ(second.DetectFormat("31.01.2020"), "dd.mm.yyyy");
   EXPECT_EQ(first.DetectFormat("31.01.2020"), "dd.mm.yyyy");
+}
+
+// The detector matches all rows in one pass; trying the rows' own patterns one by one, in order,
+// must give the same row for any text.
+TEST(TDateFormatDetector, AgreesWithTheRowsTriedInOrder) {
+  std::vector<TPcrePattern> rows;
+  for (const auto& entry : DateFormatTable()) rows.emplace_back(entry.Pattern);
+  const TPcreMatchData data = rows.front().NewMatchData();
+  auto firstRow = [&](const std::string& upper) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      if (rows[i].Match(upper, data.get())) return static_cast<int>(i);
+    }
+    return TDateFormatDetector::kNotDetected;
+  };
+  TDateFormatDetector detector;
+  std::mt19937 random(31012020);
+  const std::string alphabet = "0123456789012345678901234567890123456789 :/.-_,+|TZAPMGUCISODEWJanMar\xc3\xa4\xff";
+  for (int i = 0; i < 20000; ++i) {
+    std::string value;
+    if (random() % 2 == 0) {  // a row's value with a few characters changed
+      value = std::string(kDateFormatRows[random() % kDateFormatRows.size()].Value);
+      for (int edits = static_cast<int>(random() % 3); edits >= 0 && !value.empty(); --edits) {
+        value[random() % value.size()] = alphabet[random() % alphabet.size()];
+      }
+    } else {
+      value.resize(random() % 32);
+      for (char& c : value) c = alphabet[random() % alphabet.size()];
+    }
+    ASSERT_EQ(detector.DetectFormatIndex(value), firstRow(formats::AsciiUpperCopy(formats::TrimView(value))))
+        << '"' << value << '"';
+  }
 }
 
 }  // namespace
