@@ -1,13 +1,12 @@
 #include "app/DBConvertApp.h"
 
 #include <array>
-#include <cstdio>
 #include <utility>
 
-#include "app/CmdLineParams.h"
+#include "app/CmdLineConsole.h"
+#include "app/CmdLineProcessor.h"
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
-#include "app/Log.h"
 #include "db/UniConnection.h"
 
 namespace corvina {
@@ -18,21 +17,6 @@ TDBObjectFactory* GPublishedSourceDBFactory = nullptr;
 TDBObjectFactory* GPublishedDestDBFactory = nullptr;
 TDBConvertObjectFactory* GPublishedSourceConvertFactory = nullptr;
 TDBConvertObjectFactory* GPublishedDestConvertFactory = nullptr;
-
-// Stand-in for the command-line processor: the job kind is not available yet, which the job log
-// (the "logfile" argument) and stderr say.
-int RunCmdLineJobStandIn(const std::vector<std::string>& args) {
-  static constexpr const char* kMessage = "command-line job not available";
-  const TCmdLineParams params(args);
-  TFileLogAppender jobLog(params.Value("logfile"));
-  jobLog.SetThresholdInfo();
-  TLogger& cmdline = TLog::GetLogger("cmdline");
-  cmdline.AddAppender(&jobLog);
-  cmdline.Error(kMessage);
-  cmdline.RemoveAppender(&jobLog);
-  std::fprintf(stderr, "%s\n", kMessage);
-  return kExitFailed;
-}
 
 bool IsConnected(const TDBObjectFactory* factory) {
   return factory != nullptr && factory->Connection() != nullptr && factory->Connection()->Connected();
@@ -124,7 +108,17 @@ TObject* TDBConvertApp::GetDestLogonOption() const {
   return FDestDBFactory != nullptr ? FDestDBFactory->LogonOption() : nullptr;
 }
 
-int TDBConvertApp::RunCommandLine() { return RunCmdLineJobStandIn(CommandLineArgs()); }
+int TDBConvertApp::RunCommandLine() {
+  TDBConvertCmdLineProcessor processor(CommandLineArgs());
+  processor.SetConsoleOptions({TCmdLineConsole::StderrIsTerminal()});
+  processor.SetSourceDBFactory(FSourceDBFactory.get());
+  processor.SetDestDBFactory(FDestDBFactory);
+  processor.SetSourceConvertFactory(FSourceConvertFactory.get());
+  processor.SetDestConvertFactory(FDestConvertFactory.get());
+  processor.SetSessionObjectFactory(SessionObjectFactory());
+  processor.Process();
+  return processor.ExitStatus();
+}
 
 std::string TDBConvertApp::GetSystemInfo() const {
   std::string info = TConvertApp::GetSystemInfo();

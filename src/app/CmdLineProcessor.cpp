@@ -1,0 +1,171 @@
+#include "app/CmdLineProcessor.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "app/App.h"
+#include "app/CmdLineConsole.h"
+#include "app/Errors.h"
+#include "app/Log.h"
+#include "engine/SessionExecutor.h"
+
+namespace corvina {
+
+namespace {
+
+constexpr const char* kCmdLineLogger = "cmdline";
+constexpr const char* kDefaultAppName = "corvina-cli";
+
+std::string ProgramName(const std::string& appName) { return appName.empty() ? kDefaultAppName : appName; }
+
+// Why the log file cannot be opened for appending, or empty when it can. The file is created
+// (mode 0600, as every job log) when missing.
+std::string LogFileProblem(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const int error = errno;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  std::error_code ec;
+  if (error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ec)) {
+    return "the folder \"" + folder.string() + "\" does not exist";
+  }
+  return std::strerror(error);
+}
+
+}  // namespace
+
+// ---- TJobResult ----
+
+void TJobResult::AddOutcomes(const TConvertSessionExecutor& executor) {
+  for (const TItemOutcome& outcome : executor.Outcomes()) {
+    if (outcome.Result == "Failed") {
+      Fail();
+    } else if (outcome.Result == "Partly") {
+      RejectRows();
+    }
+  }
+}
+
+// ---- TCmdLineProcessor ----
+
+TCmdLineProcessor::TCmdLineProcessor(std::vector<std::string> args) : FParams(std::move(args)) {}
+
+TCmdLineProcessor::~TCmdLineProcessor() { CloseLog(); }
+
+bool TCmdLineProcessor::Process() {
+  if (AnswerFlag()) return true;
+  if (!ParseParams()) {
+    FResult.Fail();
+    return false;
+  }
+  if (!CheckLogFile()) {
+    FResult.Fail();
+    CloseLog();
+    return false;
+  }
+  bool result = false;
+  try {
+    result = Execute();
+  } catch (const Abort&) {
+    result = false;
+  } catch (const std::exception& e) {
+    Logger().Error(e.what());
+    result = false;
+  }
+  // False means the job could not start (logon) or an error ended it.
+  if (!result) FResult.Fail();
+  CloseLog();
+  return result;
+}
+
+bool TCmdLineProcessor::AnswerFlag() {
+  const std::string appName = ProgramName(TApp::AppNameOf(TApp::ExePath()));
+  if (FParams.HasFlag("--help")) {
+    std::fputs(UsageText(appName).c_str(), stdout);
+  } else if (FParams.HasFlag("--version")) {
+    std::fputs(VersionText(appName).c_str(), stdout);
+  } else {
+    return false;
+  }
+  std::fflush(stdout);
+  return true;
+}
+
+bool TCmdLineProcessor::ParseParams() {
+  if (FParams.Empty()) return false;
+  FLogFileName = FParams.Value("logfile");
+  FLogger = &TLog::GetLogger(kCmdLineLogger);
+  FLogAppender = std::make_unique<TFileLogAppender>(FLogFileName);
+  FLogAppender->SetThresholdInfo();
+  FLogger->AddAppender(FLogAppender.get());
+  FConsole = std::make_unique<TCmdLineConsole>(stderr, FConsoleOptions.ShowProgress);
+  FConsoleAppender = std::make_unique<TConsoleLogAppender>(*FConsole);
+  FLogger->AddAppender(FConsoleAppender.get());
+  return true;
+}
+
+bool TCmdLineProcessor::CheckLogFile() {
+  if (FLogFileName.empty()) return true;
+  const std::string problem = LogFileProblem(FLogFileName);
+  if (problem.empty()) return true;
+  // Straight to the console: the logger would try the file again.
+  FConsole->ErrorLine("[error]\tCannot write log file \"" + FLogFileName + "\": " + problem + ".");
+  return false;
+}
+
+void TCmdLineProcessor::CloseLog() {
+  if (FLogger == nullptr) return;
+  if (FLogAppender) FLogger->RemoveAppender(FLogAppender.get());
+  if (FConsoleAppender) FLogger->RemoveAppender(FConsoleAppender.get());
+  FLogAppender.reset();
+  FConsoleAppender.reset();
+  FConsole.reset();
+  FLogger = nullptr;
+}
+
+std::string TCmdLineProcessor::VersionText(const std::string& appName) {
+  return ProgramName(appName) + " " + CORVINA_VERSION + "\n";
+}
+
+std::string TCmdLineProcessor::UsageText(const std::string& appName) {
+  const std::string name = ProgramName(appName);
+  return "Usage: " + name + " name=value ...\n" +
+         "Runs one unattended import job and ends. Quote an argument that holds blanks as a whole.\n"
+         "\n"
+         "Jobs (only the first one given runs, in this order):\n"
+         "  workspace=FILE      run every session file listed in FILE, one path per line\n"
+         "  session=FILE        run one session file (.ldr: a file into a table; .ldm: a folder)\n"
+         "  source_sql=FILE     run a SQL script against the source connection\n"
+         "  dest_sql=FILE       run a SQL script against the destination connection\n"
+         "  sql=FILE            run a SQL script against the destination connection\n"
+         "  sniff=FILE          show the layout, formats and column types proposed for a text file\n"
+         "                      (no server needed; format=json for JSON)\n"
+         "\n"
+         "Job log:\n"
+         "  logfile=FILE        append the job's protocol to FILE (created with mode 0600)\n"
+         "\n"
+         "Connection (each also as mysql_NAME, which wins; without them the session file's\n"
+         "[TargetDB] section is used):\n"
+         "  server=HOST  port=N  database=NAME  username=NAME\n"
+         "  password=TEXT       visible to other users in process lists; prefer one of:\n"
+         "  password_file=FILE  the password is the first line of FILE\n"
+         "                      (or the environment variable MYSQL_PWD)\n"
+         "  unicode=True        kept for old batch files\n"
+         "\n"
+         "  --help              show this text\n"
+         "  --version           show the version\n"
+         "\n"
+         "Exit status: 0 done, 1 failed (logon, files, SQL script, an item failed),\n"
+         "2 finished with rejected rows. Errors also go to stderr; a progress line is shown\n"
+         "on stderr when it is a terminal.\n";
+}
+
+}  // namespace corvina
