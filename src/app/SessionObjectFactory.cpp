@@ -185,8 +185,7 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(const
 
 std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::CreateExecutor(const std::string& fileName) {
   (void)fileName;
-  if (!Hooks().NewExecutor) throw Error("The session executor is not available in this build");
-  return Hooks().NewExecutor();
+  return std::make_unique<TConvertSessionExecutor>();
 }
 
 std::unique_ptr<TOutputer> TConvertSessionObjectFactory::CreateOutputer(const std::string& fileName,

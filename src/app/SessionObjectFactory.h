@@ -31,8 +31,8 @@ class TSessionObjectFactory {
   virtual std::unique_ptr<TOutputer> CreateOutputer(const std::string& fileName, const std::string& logFileName) = 0;
 };
 
-// Constructors that belong to the session and executor modules, installed by them when they
-// register their classes; until then asking for a session or an executor raises a clear error.
+// The session module's constructor, installed when it registers its classes; until then asking
+// for a session raises a clear error.
 struct TSessionLayerHooks {
   // Builds the session of the type options (its option objects come from the factory) and
   // applies the file setting; the session is a TConvertSession.
@@ -40,7 +40,6 @@ struct TSessionLayerHooks {
                                               const TSessionFileSetting& setting,
                                               TConvertSessionObjectFactory& factory)>
       NewSession;
-  std::function<std::unique_ptr<TSessionExecutor>()> NewExecutor;
 };
 
 // The wizard page a factory builds for an item type and page name.

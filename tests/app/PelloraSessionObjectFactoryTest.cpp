@@ -6,6 +6,7 @@
 #include "app/Errors.h"
 #include "app/RttiUtil.h"
 #include "engine/Outputer.h"
+#include "engine/SessionExecutor.h"
 #include "model/ConvertTypeOptions.h"
 #include "support/TempDir.h"
 
@@ -255,6 +256,27 @@ TEST_F(TPelloraSessionObjectFactoryTest, SessionTypesComeFromTheFileElseFromItsE
     SCOPED_TRACE(c.name);
     EXPECT_EQ(Factory.SessionTypeOptions(dir.Write(c.fileName, c.text))->DescribeTypes(), c.describe);
   }
+}
+
+TEST_F(TPelloraSessionObjectFactoryTest, SessionsComeFromTheSessionModule) {
+  test::TempDir dir;
+  const std::string file = dir.Write("a.ldm", "");
+  EXPECT_THAT([&] { Factory.LoadSession(file); },
+              ThrowsMessage<Error>(StrEq("Sessions are not available in this build")));
+  std::string seen;
+  TConvertSessionObjectFactory::Hooks().NewSession = [&](std::unique_ptr<TConvertTypeOptions> types,
+                                                         const TSessionFileSetting& setting,
+                                                         TConvertSessionObjectFactory& factory) {
+    EXPECT_EQ(&factory, &Factory);
+    seen = types->ConvertType + "|" + setting.ListName + "|" + setting.SectionName;
+    return std::unique_ptr<TTaskSession>();
+  };
+  EXPECT_EQ(Factory.CreateSession(Types("TxtSetToTable")), nullptr);
+  EXPECT_EQ(seen, "TxtSetToTable|FolderSessionList|Load");
+}
+
+TEST_F(TPelloraSessionObjectFactoryTest, ExecutorRunsConvertSessions) {
+  EXPECT_NE(dynamic_cast<TConvertSessionExecutor*>(Factory.CreateExecutor("a.ldr").get()), nullptr);
 }
 
 TEST_F(TPelloraSessionObjectFactoryTest, OutputerWritesToTheLogFile) {
