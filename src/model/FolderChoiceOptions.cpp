@@ -23,6 +23,8 @@ constexpr const char* kFilterKey = "Filter";
 constexpr const char* kExtKey = "Ext";
 constexpr const char* kMoveFilesKey = "MoveFiles";
 constexpr const char* kMoveToFolderKey = "MoveToFolder";
+constexpr const char* kFileNameAsColumnKey = "FileNameAsColumn";
+constexpr const char* kWithoutFileExtKey = "WithoutFileExt";
 
 std::string WithoutLeadingSlashes(const std::string& name) {
   const std::size_t first = name.find_first_not_of('/');
@@ -71,6 +73,9 @@ void TFolderChoiceOptions::SaveToFile(const std::string& fileName, const std::st
   model_ini::WriteText(ini, section, kFilterKey, Filter);
   ini.WriteBool(section, kMoveFilesKey, MoveFiles);
   model_ini::WriteText(ini, section, kMoveToFolderKey, MoveToFolder);
+  // Kept so that a mapping of the file-name column still has its column when the session runs.
+  ini.WriteBool(section, kFileNameAsColumnKey, FileNameAsColumn);
+  ini.WriteBool(section, kWithoutFileExtKey, WithoutFileExt);
 }
 
 void TFolderChoiceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -84,12 +89,15 @@ void TFolderChoiceOptions::LoadFromFile(const std::string& fileName, const std::
   }
   MoveFiles = model_ini::ReadBool(ini, section, kMoveFilesKey, false);
   MoveToFolder = model_ini::ReadText(ini, section, kMoveToFolderKey);
+  FileNameAsColumn = model_ini::ReadBool(ini, section, kFileNameAsColumnKey, false);
+  WithoutFileExt = model_ini::ReadBool(ini, section, kWithoutFileExtKey, false);
   Scan();
 }
 
 bool TFolderChoiceOptions::IsSame(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TFolderChoiceOptions*>(&other);
-  return o != nullptr && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive;
+  return o != nullptr && DataFolder == o->DataFolder && Filter == o->Filter && Recursive == o->Recursive &&
+         FileNameAsColumn == o->FileNameAsColumn && WithoutFileExt == o->WithoutFileExt;
 }
 
 void TFolderChoiceOptions::Scan() {

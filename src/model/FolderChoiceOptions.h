@@ -59,8 +59,8 @@ class TFolderChoiceOptions final : public TSourceSetChoiceOptions {
   std::string DataFolder;
   bool Recursive = false;
   std::string Filter;
-  bool FileNameAsColumn = false;  // not saved
-  bool WithoutFileExt = false;    // not saved
+  bool FileNameAsColumn = false;
+  bool WithoutFileExt = false;
   bool MoveFiles = false;
   std::string MoveToFolder;
 

@@ -7,7 +7,6 @@ namespace corvina {
 
 class TObject;
 class TTaskSession;
-class TConvertSession;
 
 // What the session manager needs of the windows that ask for a file name and make a batch file;
 // the desktop program installs them, the command-line job has none.
@@ -49,7 +48,7 @@ class TSessionFormMapper {
 // How a wizard saves and loads its session.
 class TConvertSessionSaveLoadAgent {
  public:
-  TConvertSessionSaveLoadAgent(TConvertSession& session, TSessionFormMapper& mapper, TSessionManager& manager)
+  TConvertSessionSaveLoadAgent(TTaskSession& session, TSessionFormMapper& mapper, TSessionManager& manager)
       : FSession(session), FFormMapper(mapper), FManager(manager) {}
 
   // May the wizard close? Errors inside are swallowed (logged) and the answer is then true,
@@ -59,7 +58,7 @@ class TConvertSessionSaveLoadAgent {
   void LoadSession(const std::string& fileName);
 
  private:
-  TConvertSession& FSession;         // borrowed
+  TTaskSession& FSession;            // borrowed
   TSessionFormMapper& FFormMapper;   // borrowed
   TSessionManager& FManager;         // borrowed
 };

@@ -22,6 +22,8 @@ constexpr const char* kMapColumnsKey = "MapColumns";
 constexpr const char* kSourceFileKey = "SourceFile";
 constexpr const char* kDataFileKey = "DataFile";
 constexpr const char* kSourceUrlKey = "SourceUrl";
+constexpr const char* kFileNameAsColumnKey = "FileNameAsColumn";
+constexpr const char* kWithoutFileExtKey = "WithoutFileExt";
 constexpr char kListSeparator = '|';
 
 std::string Trimmed(const std::string& text) {
@@ -239,6 +241,12 @@ void TFileSourceOptions::SaveToFile(const std::string& fileName, const std::stri
   TIniFile ini(model_ini::FullPath(fileName));
   model_ini::WriteText(ini, section, kSourceFileKey, SourceFile);
   model_ini::WriteText(ini, section, kSourceUrlKey, SourceUrl);
+  // A mapping of the file-name column needs the column when the session runs again; a folder's
+  // choice object keeps these for the sources of a folder.
+  if (SetType == kSetType1To1) {
+    ini.WriteBool(section, kFileNameAsColumnKey, FileNameAsColumn);
+    ini.WriteBool(section, kWithoutFileExtKey, WithoutFileExt);
+  }
 }
 
 void TFileSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -246,6 +254,10 @@ void TFileSourceOptions::LoadFromFile(const std::string& fileName, const std::st
   const TMyIniFile ini(model_ini::FullPath(fileName));
   SourceFile = model_ini::ReadText(ini, section, kSourceFileKey, kDataFileKey);
   SourceUrl = model_ini::ReadText(ini, section, kSourceUrlKey);
+  if (SetType == kSetType1To1) {
+    FileNameAsColumn = model_ini::ReadBool(ini, section, kFileNameAsColumnKey, false);
+    WithoutFileExt = model_ini::ReadBool(ini, section, kWithoutFileExtKey, false);
+  }
   DownloadOnLoad();
 }
 
@@ -254,6 +266,7 @@ bool TFileSourceOptions::IsSame(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TFileSourceOptions*>(&other);
   if (o == nullptr) return false;
   if (SetType != kSetType1To1) return true;
+  if (FileNameAsColumn != o->FileNameAsColumn || WithoutFileExt != o->WithoutFileExt) return false;
   if (!SourceUrl.empty() || !o->SourceUrl.empty()) return SourceUrl == o->SourceUrl;
   return GetFile() == o->GetFile();
 }

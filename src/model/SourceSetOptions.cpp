@@ -107,6 +107,10 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
   const std::string first = ChoiceOptions().FirstFile();
   if (fileSource != nullptr) {
     auto* folder = dynamic_cast<TFolderChoiceOptions*>(&ChoiceOptions());
+    if (folder != nullptr) {
+      fileSource->FileNameAsColumn = folder->FileNameAsColumn;
+      fileSource->WithoutFileExt = folder->WithoutFileExt;
+    }
     fileSource->SetFile(folder != nullptr ? folder->AbsoluteName(first) : first);
   }
   SourceOptions().ReadSample();

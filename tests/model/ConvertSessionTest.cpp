@@ -80,7 +80,7 @@ TEST(TConvertSession, SavesEveryOptionObjectInOrderIntoTheLoadSection) {
   EXPECT_EQ(test::TempDir::Read(file),
             "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceStoreType=\r\n"
             "Columns=1|2\r\nSelectedColumnNames=id|name\r\nMapColumns=0\r\nSourceFile=/in/orders.csv\r\n"
-            "SourceUrl=\r\nMemoryTable=orders\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
+            "SourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\nMemoryTable=orders\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
             "ErrorsToAllow=5\r\nLogFile=/logs/orders.log\r\n");
   EXPECT_EQ(session->FileName(), file);
 }
@@ -305,11 +305,14 @@ TEST(TConvertSession, AFolderSessionHasOneItemPerFile) {
   f.Choice->Filter = "*.csv";
   f.Choice->MoveFiles = true;
   f.Choice->MoveToFolder = dir.File("done");
+  f.Choice->FileNameAsColumn = true;
   f.Session->SaveToFile(dir.File("s.ldm"));
 
   FolderSession loaded;
   loaded.Session->LoadFromFile(dir.File("s.ldm"));
   TConvertSession& session = *loaded.Session;
+  EXPECT_TRUE(loaded.Choice->FileNameAsColumn);
+  EXPECT_TRUE(SourceOf(session).FileNameAsColumn);
   ASSERT_EQ(session.ItemCount(), 3);
   std::vector<std::string> names;
   for (std::int32_t i = 0; i < 3; ++i) {

@@ -56,16 +56,17 @@ TEST(TFolderChoiceOptions, SavesItsKeysInOrderAndLoadingScansTheFolder) {
   saved.Filter = "*.csv";
   saved.MoveFiles = true;
   saved.MoveToFolder = dir.File("done");
-  saved.FileNameAsColumn = true;  // not saved
+  saved.FileNameAsColumn = true;
   const std::string file = dir.File("s.ldm");
   saved.SaveToFile(file, "Load");
   EXPECT_EQ(test::TempDir::Read(file), "[Load]\r\nDataFolder=" + dir.File("in") +
                                            "\r\nRecursive=1\r\nFilter=*.csv\r\nMoveFiles=1\r\nMoveToFolder=" +
-                                           dir.File("done") + "\r\n");
+                                           dir.File("done") + "\r\nFileNameAsColumn=1\r\nWithoutFileExt=0\r\n");
   TFolderChoiceOptions loaded;
   loaded.LoadFromFile(file, "Load");
   EXPECT_TRUE(loaded.IsSame(saved));
-  EXPECT_FALSE(loaded.FileNameAsColumn);
+  EXPECT_TRUE(loaded.FileNameAsColumn);
+  EXPECT_FALSE(loaded.WithoutFileExt);
   EXPECT_TRUE(loaded.MoveFiles);
   EXPECT_EQ(loaded.MoveToFolder, dir.File("done"));
   EXPECT_EQ(loaded.FileCount(), 2);

@@ -36,7 +36,7 @@ TEST(TSourceOptions, ColumnsAreSavedOneBasedAndLoadedZeroBased) {
   saved.SaveToFile(file, "Load");
   EXPECT_EQ(test::TempDir::Read(file),
             "[Load]\r\nColumns=1|3|4\r\nSelectedColumnNames=id|name|amount\r\nMapColumns=1\r\n"
-            "SourceFile=/in/a.csv\r\nSourceUrl=\r\n");
+            "SourceFile=/in/a.csv\r\nSourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\n");
   test::TMemorySourceOptions loaded;
   loaded.LoadFromFile(file, "Load");
   EXPECT_THAT(loaded.SelectedColumns, ElementsAre("0", "2", "3"));
@@ -76,6 +76,29 @@ TEST(TSourceOptions, AColumnNameWithAVerticalBarCannotBeSaved) {
   EXPECT_THAT([&] { options.CheckSavable(); },
               ThrowsMessage<Error>(StrEq("Cannot save the source column \"b|c\": its name holds \"|\", which "
                                          "separates the column names in the session file")));
+}
+
+TEST(TFileSourceOptions, TheFileNameColumnIsKeptForAOneFileSource) {
+  test::TempDir dir;
+  const std::string file = dir.File("s.ldr");
+  test::TMemorySourceOptions saved;
+  saved.FileNameAsColumn = true;
+  saved.WithoutFileExt = true;
+  saved.SaveToFile(file, "Load");
+  test::TMemorySourceOptions loaded;
+  loaded.LoadFromFile(file, "Load");
+  EXPECT_TRUE(loaded.FileNameAsColumn);
+  EXPECT_TRUE(loaded.WithoutFileExt);
+  EXPECT_TRUE(loaded.IsSame(saved));
+  loaded.WithoutFileExt = false;
+  EXPECT_FALSE(loaded.IsSame(saved));
+
+  // The source of a folder takes them from the folder's choice object instead.
+  test::TMemorySourceOptions folderSource;
+  folderSource.SetType = kSetTypeNTo1;
+  folderSource.FileNameAsColumn = true;
+  folderSource.SaveToFile(dir.File("t.ldm"), "Load");
+  EXPECT_THAT(test::TempDir::Read(dir.File("t.ldm")), ::testing::Not(::testing::HasSubstr("FileNameAsColumn")));
 }
 
 TEST(TFileSourceOptions, OlderSessionsNameTheFileDataFile) {

@@ -1,0 +1,108 @@
+#include "model/SessionManager.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "TestTaskSession.h"
+#include "app/Object.h"
+#include "model/SessionFiles.h"
+#include "platform/UserPrompt.h"
+#include "support/TempDir.h"
+
+namespace corvina {
+namespace {
+
+// Records the questions and answers them as told.
+class TAnsweringPrompt final : public TUserPrompt {
+ public:
+  void ShowMessage(const std::string&) override {}
+  void ShowError(const std::string&) override {}
+  bool Confirm(const std::string& text, bool) override {
+    Questions.push_back(text);
+    return Answer;
+  }
+  bool AcceptUnknownHostKey(const std::string&, int, const std::string&) override { return false; }
+
+  bool Answer = true;
+  std::vector<std::string> Questions;
+};
+
+// Stands for the logon batch file creator, which the manager only hands on.
+class TBatchFileCreator final : public TObject {
+ public:
+  std::string ClassName() const override { return "TBatchFileCreator"; }
+};
+
+class TSessionManagerTest : public ::testing::Test {
+ protected:
+  TSessionManagerTest() { SetCurrentUserPrompt(&Prompt); }
+  ~TSessionManagerTest() override {
+    SetCurrentUserPrompt(nullptr);
+    TSessionManager::Dialogs() = {};
+  }
+
+  test::TempDir Dir;
+  TAnsweringPrompt Prompt;
+  TSessionManager Manager;
+};
+
+TEST_F(TSessionManagerTest, AsksOnlyForAChangedSession) {
+  test::TTestTaskSession blank;
+  EXPECT_FALSE(Manager.ShouldOfferSave(blank));
+
+  test::TTestTaskSession saved;
+  saved.Value = "a";
+  saved.SaveToFile(Dir.File("a.ldr"));
+  test::TTestTaskSession reloaded;
+  reloaded.LoadFromFile(Dir.File("a.ldr"));
+  EXPECT_FALSE(Manager.ShouldOfferSave(reloaded)) << "saved, reloaded and unchanged";
+  EXPECT_TRUE(Prompt.Questions.empty());
+
+  reloaded.Value = "b";
+  EXPECT_TRUE(Manager.ShouldOfferSave(reloaded));
+  Prompt.Answer = false;
+  EXPECT_FALSE(Manager.ShouldOfferSave(reloaded));
+  EXPECT_EQ(Prompt.Questions, (std::vector<std::string>(2, "Save changed session now?\r\n" + Dir.File("a.ldr"))));
+}
+
+TEST_F(TSessionManagerTest, NewSessionIsNamedByItsDescription) {
+  test::TTestTaskSession session;
+  session.Value = "/in/x.csv";
+  EXPECT_TRUE(Manager.ShouldOfferSave(session));
+  EXPECT_EQ(Prompt.Questions.at(0), "Save changed session now?\r\nFrom : /in/x.csv\r\nTo : shop.orders");
+}
+
+TEST_F(TSessionManagerTest, CommandLineAnswersNo) {
+  SetCurrentUserPrompt(nullptr);
+  test::TTestTaskSession session;
+  session.Value = "x";
+  EXPECT_FALSE(Manager.ShouldOfferSave(session));
+}
+
+TEST_F(TSessionManagerTest, SaveWithDialogSaysWhetherTheFileExistsAndMakesTheBatchFile) {
+  test::TTestTaskSession session;
+  session.Value = "x";
+  EXPECT_FALSE(Manager.SaveWithDialog(session)) << "no dialog: nothing saved";
+
+  std::string batchFor;
+  TObject* creatorSeen = nullptr;
+  TBatchFileCreator creator;
+  Manager.SetLogonBatchFileCreator(&creator);
+  TSessionManager::Dialogs().SaveDialog = [&](TTaskSession& s, bool& makeBatch) {
+    makeBatch = true;
+    return TSessionSaver(s).Save(Dir.File("saved")).Valid;
+  };
+  TSessionManager::Dialogs().MakeBatchFile = [&](const std::string& file, TObject* c) {
+    batchFor = file;
+    creatorSeen = c;
+  };
+  EXPECT_TRUE(Manager.SaveWithDialog(session));
+  EXPECT_EQ(batchFor, Dir.File("saved.ldr"));
+  EXPECT_EQ(creatorSeen, &creator);
+}
+
+}  // namespace
+}  // namespace corvina
