@@ -5,6 +5,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/DateFormatDetector.h"
 #include "formats/MysqlDateFormatParser.h"
@@ -39,6 +40,25 @@ void BM_OnePatternMatch(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(pattern.Match(kDetectMix[i++ % kDetectMix.size()], data.get()));
 }
 BENCHMARK(BM_OnePatternMatch);
+
+// Baseline for the one-pass detector: the rows' own patterns tried in order, as each is listed.
+void BM_DetectFormatRowByRowMix(benchmark::State& state) {
+  std::vector<TPcrePattern> rows;
+  for (const auto& entry : DateFormatTable()) rows.emplace_back(entry.Pattern);
+  const TPcreMatchData data = rows.front().NewMatchData();
+  std::string upper;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    upper.assign(kDetectMix[i++ % kDetectMix.size()]);
+    for (char& c : upper) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    int found = -1;
+    for (std::size_t r = 0; r < rows.size() && found < 0; ++r) {
+      if (rows[r].Match(upper, data.get())) found = static_cast<int>(r);
+    }
+    benchmark::DoNotOptimize(found);
+  }
+}
+BENCHMARK(BM_DetectFormatRowByRowMix);
 
 void BM_DetectFormatMix(benchmark::State& state) {
   TDateFormatDetector detector;

@@ -74,7 +74,8 @@ class TDateFormatParser : public TObject {
   // The text to send with the field's conversion format. Values that do not fit are sent as
   // they are; a value too short for a fixed-position rewrite throws Error.
   std::string PrepareValue(std::string_view value, const std::string& setting);
-  // The per-field road: resolve the setting once, then prepare each value into a reused buffer.
+  // The per-field road: resolve the setting once, then prepare each value into a reused buffer
+  // (which must not hold the value itself).
   TDateValueFormat ResolveSetting(const std::string& setting) const;
   void PrepareValueInto(const TDateValueFormat& format, std::string_view value, std::string& out);
 
