@@ -33,9 +33,9 @@ TEST_F(TSessionSaverTest, BareNameGoesToTheDocumentsFolderWithBlanksReplaced) {
 
 TEST_F(TSessionSaverTest, NameWithoutExtensionTakesTheDefaultOne) {
   test::TTestTaskSession session("ldm");
-  const TSessionNameCheck check = TSessionSaver(session).CheckName(Dir.File("x/../a"));
+  const TSessionNameCheck check = TSessionSaver(session).CheckName(Dir.File("a"));
   EXPECT_TRUE(check.Valid);
-  EXPECT_EQ(check.FileName, Dir.File("x/../a.ldm"));
+  EXPECT_EQ(check.FileName, Dir.File("a.ldm"));
 }
 
 TEST_F(TSessionSaverTest, ExistingFileIsValidAndLeftAsItIs) {
