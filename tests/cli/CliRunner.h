@@ -1,0 +1,80 @@
+#pragma once
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+extern char** environ;
+
+namespace corvina::test {
+
+// One run of the built program as a separate process.
+struct TCliRun {
+  int Status = -1;  // the exit status; -1 when the process did not exit normally
+  std::string Stdout;
+  std::string Stderr;
+};
+
+using TEnvironment = std::vector<std::pair<std::string, std::string>>;
+
+inline std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Runs the program with the arguments (each one argument, as a shell passes a quoted word) and
+// the test's environment, without MYSQL_PWD unless extra names it. Output is collected through
+// files in folder, so a pipe never fills up.
+inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& folder, const TEnvironment& extra = {}) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::strncmp(*e, "MYSQL_PWD=", 10) != 0) env.emplace_back(*e);
+  }
+  for (const auto& [name, value] : extra) env.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  std::vector<std::string> argvText{CORVINA_CLI};
+  argvText.insert(argvText.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : argvText) argv.push_back(a.data());
+  argv.push_back(nullptr);
+
+  const std::string out = folder + "/.cli-stdout";
+  const std::string err = folder + "/.cli-stderr";
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  pid_t pid = 0;
+  TCliRun run;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0) {
+    run.Stderr = std::string("cannot start ") + CORVINA_CLI + ": " + std::strerror(spawned);
+    return run;
+  }
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
+  run.Stdout = ReadWhole(out);
+  run.Stderr = ReadWhole(err);
+  ::unlink(out.c_str());
+  ::unlink(err.c_str());
+  return run;
+}
+
+}  // namespace corvina::test
