@@ -4,6 +4,10 @@
 #include <cassert>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "app/Errors.h"
 
 namespace corvina {
@@ -34,6 +38,106 @@ std::string CharToUtf8(char16_t c) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Byte search. Reads only inside [begin, end): near the end the last 16 bytes are loaded and the
+// bytes before p masked off.
+
+namespace {
+
+#if defined(__SSE2__)
+inline unsigned EqualMask(const char* p, __m128i needle) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, needle)));
+}
+
+// The delimiter's first byte, or any byte below 32.
+inline unsigned StopMask(const char* p, __m128i delimiter) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i limit = _mm_set1_epi8(31);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(v, limit), limit);
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_cmpeq_epi8(v, delimiter))));
+}
+
+template <class TMask>
+inline const char* FindFirstMasked(const char* begin, const char* p, const char* end, TMask mask) {
+  while (end - p >= 16) {
+    const unsigned bits = mask(p);
+    if (bits != 0) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+  if (p == end) return end;
+  if (end - begin >= 16) {
+    const char* last = end - 16;
+    const unsigned bits = mask(last) >> (p - last);
+    return bits != 0 ? p + __builtin_ctz(bits) : end;
+  }
+  return nullptr;  // too short for a load: the caller scans byte by byte
+}
+#endif
+
+const char* FindByte(const char* begin, const char* p, const char* end, char byte) {
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(byte);
+  if (const char* hit = FindFirstMasked(begin, p, end, [needle](const char* at) { return EqualMask(at, needle); })) {
+    return hit;
+  }
+#else
+  (void)begin;
+#endif
+  for (; p < end; ++p) {
+    if (*p == byte) return p;
+  }
+  return end;
+}
+
+// The first byte that may end an unquoted value: the delimiter's first byte or a byte below 32.
+const char* FindStopCandidate(const char* begin, const char* p, const char* end, char delimiterLead) {
+#if defined(__SSE2__)
+  const __m128i needle = _mm_set1_epi8(delimiterLead);
+  if (const char* hit = FindFirstMasked(begin, p, end, [needle](const char* at) { return StopMask(at, needle); })) {
+    return hit;
+  }
+#else
+  (void)begin;
+#endif
+  for (; p < end; ++p) {
+    if (*p == delimiterLead || static_cast<unsigned char>(*p) < 32) return p;
+  }
+  return end;
+}
+
+}  // namespace
+
+std::size_t CountOccurrences(std::string_view text, std::string_view bytes) {
+  if (bytes.empty()) return 0;
+  std::size_t count = 0;
+  if (bytes.size() > 1) {
+    for (std::size_t pos = text.find(bytes); pos != std::string_view::npos; pos = text.find(bytes, pos + bytes.size())) {
+      ++count;
+    }
+    return count;
+  }
+  const char* p = text.data();
+  const char* const end = p + text.size();
+#if defined(__SSE2__)
+  // Matches are summed per byte lane (at most 255 rounds) and the lanes added up by SAD.
+  const __m128i needle = _mm_set1_epi8(bytes[0]);
+  const __m128i zero = _mm_setzero_si128();
+  while (end - p >= 16) {
+    __m128i lanes = zero;
+    for (int round = 0; round < 255 && end - p >= 16; ++round, p += 16) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      lanes = _mm_sub_epi8(lanes, _mm_cmpeq_epi8(v, needle));
+    }
+    const __m128i sums = _mm_sad_epu8(lanes, zero);
+    count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) +
+             static_cast<std::size_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+  }
+#endif
+  for (; p < end; ++p) count += *p == bytes[0] ? 1 : 0;
+  return count;
+}
+
+// ---------------------------------------------------------------------------------------------
 // TFieldSplitter
 
 TFieldSplitter::TFieldSplitter() { BuildClasses(); }
@@ -56,11 +160,16 @@ void TFieldSplitter::BuildClasses() {
     if (c < 32 && c != 9 && c != 10 && c != 13) cls |= kStop | kCtl;
     FClass[c] = cls;
   }
-  if (!FDelimiter.empty()) FClass[static_cast<unsigned char>(FDelimiter[0])] |= kStop;
+  FDelimiterLead = FDelimiter.empty() ? '\0' : FDelimiter[0];
+  FQuoteLead = FQuote.empty() ? '\0' : FQuote[0];
+  const auto blank = [this](char c) { return (FClass[static_cast<unsigned char>(c)] & kSkip) != 0; };
+  FFastPath = FDelimiter.size() <= 1 && FQuote.size() <= 1 && !(FDelimiter.size() == 1 && blank(FDelimiterLead)) &&
+              !(FQuote.size() == 1 && blank(FQuoteLead));
+  if (!FDelimiter.empty()) FClass[static_cast<unsigned char>(FDelimiterLead)] |= kStop;
 }
 
 void TFieldSplitter::Begin() {
-  FFields.clear();
+  FFieldCount = 0;
   FUnescaped.clear();
   FState = TState::FieldStart;
   FPos = 0;
@@ -68,124 +177,303 @@ void TFieldSplitter::Begin() {
   FDelimiterEnd = kNone;
 }
 
-bool TFieldSplitter::IsDelimiterAt(const char* p, const char* end) const {
+void TFieldSplitter::GrowFields() { FFields.resize(FFields.size() * 2 + 16); }
+
+inline bool TFieldSplitter::IsDelimiterAt(const char* p, const char* end) const {
   const std::size_t n = FDelimiter.size();
-  return n != 0 && static_cast<std::size_t>(end - p) >= n && std::memcmp(p, FDelimiter.data(), n) == 0;
+  if (n == 0 || static_cast<std::size_t>(end - p) < n || *p != FDelimiterLead) return false;
+  return n == 1 || std::memcmp(p + 1, FDelimiter.data() + 1, n - 1) == 0;
 }
 
-bool TFieldSplitter::IsQuoteAt(const char* p, const char* end) const {
+inline bool TFieldSplitter::IsQuoteAt(const char* p, const char* end) const {
   const std::size_t n = FQuote.size();
-  return n != 0 && static_cast<std::size_t>(end - p) >= n && std::memcmp(p, FQuote.data(), n) == 0;
-}
-
-const char* TFieldSplitter::FindUnquotedEnd(const char* p, const char* end) const {
-  const bool singleByte = FDelimiter.size() <= 1;
-  for (; p < end; ++p) {
-    const std::uint8_t cls = FClass[static_cast<unsigned char>(*p)];
-    if ((cls & kStop) != 0 && ((cls & kCtl) != 0 || singleByte || IsDelimiterAt(p, end))) return p;
-  }
-  return end;
-}
-
-// Scans quoted content from p; returns where scanning stopped. A quote directly at the end of
-// the text closes the value: a record only ever continues with a line break.
-const char* TFieldSplitter::ScanQuoted(const char* base, const char* p, const char* end) {
-  const char lead = FQuote[0];
-  const std::size_t quoteLength = FQuote.size();
-  for (;;) {
-    const auto* q = static_cast<const char*>(std::memchr(p, lead, static_cast<std::size_t>(end - p)));
-    if (q == nullptr) {
-      if (FUnescaping) {
-        FUnescaped.append(base + FSegmentStart, end);
-        FSegmentStart = static_cast<std::size_t>(end - base);
-      }
-      return end;
-    }
-    if (!IsQuoteAt(q, end)) {
-      p = q + 1;
-      continue;
-    }
-    const char* after = q + quoteLength;
-    if (IsQuoteAt(after, end)) {
-      if (!FUnescaping) {
-        FUnescaping = true;
-        FUnescapedStart = FUnescaped.size();
-        FSegmentStart = FValueStart;
-      }
-      FUnescaped.append(base + FSegmentStart, after);  // content and one quote of the pair
-      p = after + quoteLength;
-      FSegmentStart = static_cast<std::size_t>(p - base);
-      continue;
-    }
-    if (FUnescaping) {
-      FUnescaped.append(base + FSegmentStart, q);
-      FFields.push_back({FRawStart, FUnescapedStart, FUnescaped.size() - FUnescapedStart, true});
-      FUnescaping = false;
-    } else {
-      FFields.push_back({FRawStart, FValueStart, static_cast<std::size_t>(q - base) - FValueStart, false});
-    }
-    FState = TState::AfterValue;
-    return after;
-  }
+  if (n == 0 || static_cast<std::size_t>(end - p) < n || *p != FQuoteLead) return false;
+  return n == 1 || std::memcmp(p + 1, FQuote.data() + 1, n - 1) == 0;
 }
 
 void TFieldSplitter::Scan(std::string_view text) {
+  if (FFastPath && FState == TState::FieldStart && ScanFast(text)) return;
+  if (FDelimiter.size() <= 1 && FQuote.size() <= 1) {
+    ScanText<true>(text);
+  } else {
+    ScanText<false>(text);
+  }
+}
+
+namespace {
+
+// Bitmaps of 64 bytes of the text: bytes that may end an unquoted value (the delimiter, bytes
+// below 32) and quotes.
+class TBlockMasks {
+ public:
+  TBlockMasks(const char* base, std::size_t size, char delimiter, char quote)
+      : FBase(base), FSize(size), FDelimiter(delimiter), FQuote(quote) {}
+
+  // The first position at or after `from` whose bit is set in the chosen bitmap, or the size.
+  template <bool kQuote>
+  std::size_t Next(std::size_t from) {
+    std::size_t block = from >> 6;
+    if (from >= FSize) return FSize;
+    Load(block);
+    std::uint64_t bits = (kQuote ? FQuoteBits : FStopBits) & (~std::uint64_t{0} << (from & 63));
+    while (bits == 0) {
+      ++block;
+      if ((block << 6) >= FSize) return FSize;
+      Load(block);
+      bits = kQuote ? FQuoteBits : FStopBits;
+    }
+    return (block << 6) + static_cast<std::size_t>(__builtin_ctzll(bits));
+  }
+
+ private:
+  void Load(std::size_t block) {
+    if (block == FBlock) return;
+    FBlock = block;
+    const std::size_t start = block << 6;
+    const std::size_t available = FSize - start;
+    const char* p = FBase + start;
+    alignas(16) char padded[64];
+    if (available < 64) {
+      std::memset(padded, 0, sizeof padded);
+      std::memcpy(padded, p, available);
+      p = padded;
+    }
+    std::uint64_t stop = 0;
+    std::uint64_t quote = 0;
+#if defined(__SSE2__)
+    const __m128i delimiter = _mm_set1_epi8(FDelimiter);
+    const __m128i quoteChar = _mm_set1_epi8(FQuote);
+    for (int i = 0; i < 4; ++i) {
+      stop |= std::uint64_t{StopMask(p + 16 * i, delimiter)} << (16 * i);
+      quote |= std::uint64_t{EqualMask(p + 16 * i, quoteChar)} << (16 * i);
+    }
+#else
+    for (int i = 0; i < 64; ++i) {
+      const auto c = static_cast<unsigned char>(p[i]);
+      if (c < 32 || p[i] == FDelimiter) stop |= std::uint64_t{1} << i;
+      if (p[i] == FQuote) quote |= std::uint64_t{1} << i;
+    }
+#endif
+    const std::uint64_t valid = available >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << available) - 1;
+    FStopBits = stop & valid;
+    FQuoteBits = quote & valid;
+  }
+
+  const char* FBase;
+  std::size_t FSize;
+  char FDelimiter;
+  char FQuote;
+  std::size_t FBlock = static_cast<std::size_t>(-1);
+  std::uint64_t FStopBits = 0;
+  std::uint64_t FQuoteBits = 0;
+};
+
+}  // namespace
+
+// The common case done with bitmaps: single-byte delimiter and quote that are not blanks, values
+// without doubled quotes. Anything else hands over to the full state machine at the start of the
+// value concerned (returns false); true when the text is done.
+bool TFieldSplitter::ScanFast(std::string_view text) {
+  const char* const b = text.data();
+  const std::size_t n = text.size();
+  const char delimiter = FDelimiterLead;
+  const char quote = FQuoteLead;
+  const bool hasDelimiter = !FDelimiter.empty();
+  const bool hasQuote = !FQuote.empty();
+  const std::uint8_t* const cls = FClass;
+  const auto skippable = [cls](char c) { return (cls[static_cast<unsigned char>(c)] & kSkip) != 0; };
+  TBlockMasks masks(b, n, delimiter, quote);
+  std::size_t i = FPos;
+  std::size_t count = FFieldCount;
+  std::size_t delimiterEnd = FDelimiterEnd;
+  const auto push = [&](std::size_t raw, std::size_t offset, std::size_t length) {
+    if (count == FFields.size()) GrowFields();
+    FFields[count++] = {raw, offset, length, false};
+  };
+  const auto stop = [&](TState state, std::size_t at, bool finished) {
+    FFieldCount = count;
+    FDelimiterEnd = delimiterEnd;
+    FState = state;
+    FPos = at;
+    FRawStart = FValueStart = at;
+    if (finished) FPos = n;
+    return finished;
+  };
+
+  for (;;) {
+    // At the start of a value.
+    while (i < n && skippable(b[i])) ++i;
+    if (i == n) return stop(TState::FieldStart, i, true);
+    std::size_t next;
+    if (hasQuote && b[i] == quote) {
+      std::size_t close = masks.Next<true>(i + 1);
+      if (close == n) return stop(TState::FieldStart, i, false);
+      if (close + 1 < n && b[close + 1] == quote) {
+        // Doubled quotes: the content is copied with each pair made one quote.
+        const std::size_t unescapedStart = FUnescaped.size();
+        std::size_t segment = i + 1;
+        for (;;) {
+          FUnescaped.append(b + segment, close + 1 - segment);
+          segment = close + 2;
+          close = masks.Next<true>(segment);
+          if (close == n) {
+            FUnescaped.resize(unescapedStart);
+            return stop(TState::FieldStart, i, false);
+          }
+          if (close + 1 == n || b[close + 1] != quote) break;
+        }
+        FUnescaped.append(b + segment, close - segment);
+        if (count == FFields.size()) GrowFields();
+        FFields[count++] = {i, unescapedStart, FUnescaped.size() - unescapedStart, true};
+      } else {
+        push(i, i + 1, close - i - 1);
+      }
+      next = close + 1;
+    } else {
+      std::size_t end = masks.Next<false>(i);
+      while (end < n && b[end] != delimiter && (cls[static_cast<unsigned char>(b[end])] & kCtl) == 0) {
+        end = masks.Next<false>(end + 1);  // tab, line feed or carriage return inside the value
+      }
+      if (end == n) return stop(TState::Unquoted, i, true);
+      push(i, i, end - i);
+      next = end;
+    }
+    // After a value.
+    while (next < n && skippable(b[next])) ++next;
+    if (next == n) return stop(TState::AfterValue, next, true);
+    if (hasDelimiter && b[next] == delimiter) {
+      ++next;
+      delimiterEnd = next;
+    }
+    i = next;
+  }
+}
+
+// One pass of the state machine over the text not scanned yet. The hot state lives in locals and
+// goes back to the members when the text ends. A quote directly at the end of the text closes
+// its value: a record only ever continues with a line break, never with a second quote.
+template <bool kSingleByte>
+void TFieldSplitter::ScanText(std::string_view text) {
   const char* const base = text.data();
   const char* const end = base + text.size();
   const char* p = base + FPos;
+  TState state = FState;
+  std::size_t rawStart = FRawStart;
+  std::size_t valueStart = FValueStart;
+  std::size_t count = FFieldCount;
+  const char delimiterLead = FDelimiterLead;
+  const char quoteLead = FQuoteLead;
+  const std::size_t delimiterLength = FDelimiter.size();
+  const std::size_t quoteLength = FQuote.size();
+  const std::uint8_t* const cls = FClass;
+
+  const auto skippable = [cls](char c) { return (cls[static_cast<unsigned char>(c)] & kSkip) != 0; };
+  const auto isDelimiter = [&](const char* at) {
+    if constexpr (kSingleByte) {
+      return delimiterLength != 0 && at < end && *at == delimiterLead;
+    } else {
+      return IsDelimiterAt(at, end);
+    }
+  };
+  const auto isQuote = [&](const char* at) {
+    if constexpr (kSingleByte) {
+      return quoteLength != 0 && at < end && *at == quoteLead;
+    } else {
+      return IsQuoteAt(at, end);
+    }
+  };
+  const auto push = [&](std::size_t offset, std::size_t length, bool unescaped) {
+    if (count == FFields.size()) GrowFields();
+    FFields[count++] = {rawStart, offset, length, unescaped};
+  };
+
   for (;;) {
-    switch (FState) {
+    switch (state) {
       case TState::FieldStart: {
-        while (p < end && (FClass[static_cast<unsigned char>(*p)] & kSkip) != 0) ++p;
-        if (p == end) {
-          FPos = text.size();
-          return;
-        }
-        FRawStart = static_cast<std::size_t>(p - base);
-        if (IsQuoteAt(p, end)) {
-          p += FQuote.size();
-          FValueStart = static_cast<std::size_t>(p - base);
+        while (p < end && skippable(*p)) ++p;
+        if (p == end) goto done;
+        rawStart = static_cast<std::size_t>(p - base);
+        if (isQuote(p)) {
+          p += quoteLength;
+          valueStart = static_cast<std::size_t>(p - base);
           FUnescaping = false;
-          FState = TState::Quoted;
-        } else {
-          FValueStart = FRawStart;
-          FState = TState::Unquoted;
+          state = TState::Quoted;
+          continue;
         }
-        break;
+        valueStart = rawStart;
+        state = TState::Unquoted;
+        [[fallthrough]];
       }
       case TState::Unquoted: {
-        p = FindUnquotedEnd(p, end);
-        if (p == end) {
-          FPos = text.size();
-          return;
+        for (;;) {
+          p = FindStopCandidate(base, p, end, delimiterLead);
+          if (p == end) goto done;
+          const std::uint8_t c = cls[static_cast<unsigned char>(*p)];
+          if ((c & kStop) != 0 && ((c & kCtl) != 0 || kSingleByte || IsDelimiterAt(p, end))) break;
+          ++p;  // tab, line feed, carriage return, or the first byte of a longer delimiter
         }
-        FFields.push_back({FRawStart, FValueStart, static_cast<std::size_t>(p - base) - FValueStart, false});
-        FState = TState::AfterValue;
-        break;
+        push(valueStart, static_cast<std::size_t>(p - base) - valueStart, false);
+        state = TState::AfterValue;
+        continue;
       }
       case TState::Quoted: {
-        p = ScanQuoted(base, p, end);
-        if (FState == TState::Quoted) {
-          FPos = text.size();
-          return;
+        for (;;) {
+          const char* q = FindByte(base, p, end, quoteLead);
+          if (q == end) {
+            if (FUnescaping) {
+              FUnescaped.append(base + FSegmentStart, end);
+              FSegmentStart = text.size();
+            }
+            p = end;
+            goto done;
+          }
+          if (!isQuote(q)) {
+            p = q + 1;
+            continue;
+          }
+          const char* after = q + quoteLength;
+          if (isQuote(after)) {
+            if (!FUnescaping) {
+              FUnescaping = true;
+              FUnescapedStart = FUnescaped.size();
+              FSegmentStart = valueStart;
+            }
+            FUnescaped.append(base + FSegmentStart, after);  // content and one quote of the pair
+            p = after + quoteLength;
+            FSegmentStart = static_cast<std::size_t>(p - base);
+            continue;
+          }
+          if (FUnescaping) {
+            FUnescaped.append(base + FSegmentStart, q);
+            push(FUnescapedStart, FUnescaped.size() - FUnescapedStart, true);
+            FUnescaping = false;
+          } else {
+            push(valueStart, static_cast<std::size_t>(q - base) - valueStart, false);
+          }
+          p = after;
+          break;
         }
-        break;
+        state = TState::AfterValue;
+        [[fallthrough]];
       }
       case TState::AfterValue: {
-        while (p < end && (FClass[static_cast<unsigned char>(*p)] & kSkip) != 0) ++p;
-        if (p == end) {
-          FPos = text.size();
-          return;
-        }
-        if (IsDelimiterAt(p, end)) {
-          p += FDelimiter.size();
+        while (p < end && skippable(*p)) ++p;
+        if (p == end) goto done;
+        if (isDelimiter(p)) {
+          p += delimiterLength;
           FDelimiterEnd = static_cast<std::size_t>(p - base);
         }
-        FState = TState::FieldStart;
-        break;
+        state = TState::FieldStart;
+        continue;
       }
     }
   }
+done:
+  FState = state;
+  FRawStart = rawStart;
+  FValueStart = valueStart;
+  FFieldCount = count;
+  FPos = text.size();
 }
 
 void TFieldSplitter::Invalidate(std::size_t changed) {
@@ -202,48 +490,57 @@ void TFieldSplitter::Invalidate(std::size_t changed) {
     FPos = FRawStart;
     return;
   }
-  const auto it = std::upper_bound(FFields.begin(), FFields.end(), pos,
+  const auto fieldsEnd = FFields.begin() + static_cast<std::ptrdiff_t>(FFieldCount);
+  const auto it = std::upper_bound(FFields.begin(), fieldsEnd, pos,
                                    [](std::size_t value, const TField& field) { return value < field.RawStart; });
   if (it == FFields.begin()) {
     Begin();
     return;
   }
   const auto first = it - 1;
-  const auto firstUnescaped = std::find_if(first, FFields.end(), [](const TField& field) { return field.Unescaped; });
-  if (firstUnescaped != FFields.end()) {
+  const auto firstUnescaped = std::find_if(first, fieldsEnd, [](const TField& field) { return field.Unescaped; });
+  if (firstUnescaped != fieldsEnd) {
     FUnescaped.resize(firstUnescaped->Offset);
   } else if (FState == TState::Quoted && FUnescaping) {
     FUnescaped.resize(FUnescapedStart);
   }
   FPos = first->RawStart;
-  FFields.erase(first, FFields.end());
+  FFieldCount = static_cast<std::size_t>(first - FFields.begin());
   FUnescaping = false;
   FState = TState::FieldStart;
   FDelimiterEnd = kNone;
 }
 
 std::size_t TFieldSplitter::FieldCount() const {
-  std::size_t count = FFields.size();
+  std::size_t count = FFieldCount;
   if (FState == TState::Unquoted || FState == TState::Quoted) ++count;
   if (FState == TState::FieldStart && FDelimiterEnd == FPos) ++count;
   return count;
 }
 
 void TFieldSplitter::AppendFields(std::string_view text, std::vector<std::string_view>& out) const {
-  const std::string_view unescaped(FUnescaped);
-  for (const TField& field : FFields) {
-    out.push_back(field.Unescaped ? unescaped.substr(field.Offset, field.Length)
-                                  : text.substr(field.Offset, field.Length));
+  const std::size_t at = out.size();
+  out.resize(at + FieldCount());
+  FieldsInto(text, out.data() + at);
+}
+
+void TFieldSplitter::FieldsInto(std::string_view text, std::string_view* out) const {
+  const char* const unescaped = FUnescaped.data();
+  const char* const base = text.data();
+  for (std::size_t i = 0; i < FFieldCount; ++i) {
+    const TField& field = FFields[i];
+    *out++ = std::string_view((field.Unescaped ? unescaped : base) + field.Offset, field.Length);
   }
   switch (FState) {
     case TState::Unquoted:
-      out.push_back(text.substr(FValueStart, FPos - FValueStart));
+      *out = std::string_view(base + FValueStart, FPos - FValueStart);
       break;
     case TState::Quoted:
-      out.push_back(FUnescaping ? unescaped.substr(FUnescapedStart) : text.substr(FValueStart, FPos - FValueStart));
+      *out = FUnescaping ? std::string_view(unescaped + FUnescapedStart, FUnescaped.size() - FUnescapedStart)
+                         : std::string_view(base + FValueStart, FPos - FValueStart);
       break;
     case TState::FieldStart:
-      if (FDelimiterEnd == FPos) out.emplace_back();  // a delimiter as the last character
+      if (FDelimiterEnd == FPos) *out = {};  // a delimiter as the last character: an empty last value
       break;
     case TState::AfterValue:
       break;

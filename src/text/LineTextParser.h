@@ -10,6 +10,8 @@ namespace corvina {
 
 // UTF-8 bytes of a 16-bit character; empty for 0.
 std::string CharToUtf8(char16_t c);
+// Occurrences of bytes in text (none for empty bytes).
+std::size_t CountOccurrences(std::string_view text, std::string_view bytes);
 
 // The field splitter of the text source. It scans a text once from left to right, and can be
 // resumed when the text grows at its end, so a record that is assembled line by line is never
@@ -35,6 +37,8 @@ class TFieldSplitter {
   std::size_t FieldCount() const;
   // Appends them to out; the views point into text and into the splitter.
   void AppendFields(std::string_view text, std::vector<std::string_view>& out) const;
+  // Writes them to out[0 .. FieldCount()).
+  void FieldsInto(std::string_view text, std::string_view* out) const;
 
  private:
   enum class TState : std::uint8_t { FieldStart, Unquoted, Quoted, AfterValue };
@@ -48,15 +52,21 @@ class TFieldSplitter {
 
   bool IsDelimiterAt(const char* p, const char* end) const;
   bool IsQuoteAt(const char* p, const char* end) const;
-  const char* FindUnquotedEnd(const char* p, const char* end) const;
-  const char* ScanQuoted(const char* base, const char* p, const char* end);
+  void GrowFields();
+  bool ScanFast(std::string_view text);
+  template <bool kSingleByte>
+  void ScanText(std::string_view text);
   void BuildClasses();
 
   std::string FDelimiter;
   std::string FQuote;
+  char FDelimiterLead = '\0';
+  char FQuoteLead = '\0';
   std::uint8_t FClass[256];
+  bool FFastPath = false;
 
-  std::vector<TField> FFields;
+  std::vector<TField> FFields;  // the first FFieldCount are in use; reused between texts
+  std::size_t FFieldCount = 0;
   std::string FUnescaped;  // quoted values that held doubled quotes
   TState FState = TState::FieldStart;
   std::size_t FPos = 0;

@@ -129,14 +129,7 @@ void TRecordAssembler::ApplyReplaceChars(std::size_t& appendedAt) {
 }
 
 std::size_t TRecordAssembler::CountQuotes(std::size_t from) const {
-  const std::string& quote = FSplitter.QuoteBytes();
-  const std::string_view text = Acc().substr(from);
-  if (quote.size() == 1) return static_cast<std::size_t>(std::count(text.begin(), text.end(), quote[0]));
-  std::size_t count = 0;
-  for (std::size_t pos = text.find(quote); pos != std::string_view::npos; pos = text.find(quote, pos + quote.size())) {
-    ++count;
-  }
-  return count;
+  return CountOccurrences(Acc().substr(from), FSplitter.QuoteBytes());
 }
 
 void TRecordAssembler::Pad() {
@@ -145,8 +138,9 @@ void TRecordAssembler::Pad() {
 }
 
 void TRecordAssembler::Split() {
-  FValues.clear();
-  FSplitter.AppendFields(Acc(), FValues);
+  const std::size_t count = FSplitter.FieldCount();
+  if (FValues.size() != count) FValues.resize(count);
+  FSplitter.FieldsInto(Acc(), FValues.data());
 }
 
 void TRecordAssembler::TakeHeader() {
@@ -161,7 +155,7 @@ void TRecordAssembler::Next(TLineSource& source) {
     ++FRecordCount;
     return;
   }
-  FValues.clear();
+  // Values are emptied where a call ends without a record; a record overwrites them in place.
   bool complete = true;
   bool pad = false;
   const bool countQuotes = FMultiLine && FQuoteChar != 0;
@@ -184,6 +178,7 @@ void TRecordAssembler::Next(TLineSource& source) {
         if (pad) Pad();
         return;
       }
+      FValues.clear();
       FEof = true;
       ++FRecordCount;
       return;
