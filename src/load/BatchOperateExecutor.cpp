@@ -1,13 +1,11 @@
 #include "load/BatchOperateExecutor.h"
 
-#include <algorithm>
-
 #include "app/Errors.h"
 #include "app/Log.h"
 #include "db/UniConnection.h"
+#include "load/BatchWorker.h"
 #include "load/ExecutorSupport.h"
 #include "load/SqlCreator.h"
-#include "load/SqlText.h"
 
 namespace corvina {
 namespace {
@@ -20,7 +18,11 @@ constexpr std::size_t kUnknownPacketLimit = 4U << 20;
 }  // namespace
 
 TBatchOperateExecutor::TBatchOperateExecutor() = default;
-TBatchOperateExecutor::~TBatchOperateExecutor() = default;
+
+TBatchOperateExecutor::~TBatchOperateExecutor() {
+  // A batch still running finishes before its buffers go; its outcome can no longer be reported.
+  if (FWorker) FWorker->Wait();
+}
 
 std::int32_t TBatchOperateExecutor::BatchSizeForWeight(std::int32_t weight) {
   if (weight < 20) return 1000;
@@ -40,49 +42,75 @@ TUniConnection& TBatchOperateExecutor::Connection() const {
 
 void TBatchOperateExecutor::Begin() {
   TSqlCreator& creator = Creator();
-  TUniQuery& query = *Query();
-  query.SetSQL(creator.InsertParamSql());
-  query.SetArrayBinding(FArrayBinding);
+  const std::string sql = creator.InsertParamSql();
   FFieldCount = static_cast<std::size_t>(creator.FieldCount());
   std::int32_t weight = 0;
   for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
     weight += creator.IsLobField(i) ? kLargeObjectWeight : creator.IsDateField(i) ? kDateWeight : 1;
   }
   SetBatchSize(BatchSizeForWeight(weight));
+  const std::uint64_t packet = Connection().MaxAllowedPacket();
+  FByteBudget = (packet > 0 ? static_cast<std::size_t>(packet) : kUnknownPacketLimit) / 4 * 3;
+  Query()->SetSQL(sql);
+  PrepareBuffer(FBuffers[0], *Query());
+  FBuffers[1].OwnQuery = std::make_unique<TUniQuery>(&Connection());
+  FBuffers[1].OwnQuery->SetSQL(sql);
+  PrepareBuffer(FBuffers[1], *FBuffers[1].OwnQuery);
+  creator.InsertSqlParts(FPrefix, FTemplate);
+  FFill = 0;
+  FRunning = nullptr;
+  FPosted = 0;
+  FSettled = 0;
+  FBatchesSinceWait = 0;
+  NextBuffer(FBuffers[0]);
+  NextBuffer(FBuffers[1]);
+}
+
+void TBatchOperateExecutor::PrepareBuffer(TBuffer& buffer, TUniQuery& query) {
+  TSqlCreator& creator = Creator();
+  buffer.Query = &query;
+  query.SetArrayBinding(FArrayBinding);
   query.Params().SetValueCount(BatchSize());
-  FParams.clear();
+  buffer.Params.clear();
   for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
     TUniParam& param = query.ParamByName(creator.ParamName(i));
     param.SetDataType(ParamTypeOf(creator, i));
-    FParams.push_back(&param);
+    buffer.Params.push_back(&param);
   }
-  const std::uint64_t packet = Connection().MaxAllowedPacket();
-  FByteBudget = (packet > 0 ? static_cast<std::size_t>(packet) : kUnknownPacketLimit) / 4 * 3;
-  std::string prefix;
-  creator.InsertSqlParts(prefix, FTemplate);
-  FPrefix = std::move(prefix);
-  FCells.assign(FFieldCount * static_cast<std::size_t>(BatchSize()), TCell{});
-  FBatchStart = 0;
-  ClearBatch();
+  buffer.Cells.assign(FFieldCount * static_cast<std::size_t>(BatchSize()), TCell{});
 }
 
-void TBatchOperateExecutor::End() { ClearBatch(); }
+void TBatchOperateExecutor::NextBuffer(TBuffer& buffer) {
+  buffer.Start = FPosted;
+  buffer.Count = 0;
+  buffer.RawArena.clear();
+  buffer.Running = false;
+  buffer.Error = nullptr;
+}
+
+void TBatchOperateExecutor::End() {
+  if (FPosted > FSettled) SettleAll(true);
+  FWorker.reset();
+  FBuffers[1].OwnQuery.reset();
+}
 
 void TBatchOperateExecutor::BeginRow() {
-  if (FPending >= BatchSize()) return;
-  for (std::size_t i = 0; i < FFieldCount; ++i) Cell(FPending, static_cast<std::int32_t>(i)).Set = false;
+  TBuffer& buffer = Filling();
+  if (buffer.Count >= BatchSize()) return;
+  for (std::size_t i = 0; i < FFieldCount; ++i) Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set = false;
 }
 
 void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
-  (void)row;  // the slot is the next free one of the batch, whatever the caller counts
+  (void)row;  // the slot is the next free one of the filling batch, whatever the caller counts
   if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FFieldCount) return;
-  const std::int32_t slot = FPending;
-  TCell& cell = Cell(slot, fieldIndex);
-  cell.Offset = static_cast<std::uint32_t>(FRawArena.size());
+  TBuffer& buffer = Filling();
+  const std::int32_t slot = buffer.Count;
+  TCell& cell = Cell(buffer, slot, fieldIndex);
+  cell.Offset = static_cast<std::uint32_t>(buffer.RawArena.size());
   cell.Length = static_cast<std::uint32_t>(text.size());
   cell.Set = true;
-  FRawArena += text;
-  TUniParam& param = *FParams[static_cast<std::size_t>(fieldIndex)];
+  buffer.RawArena += text;
+  TUniParam& param = *buffer.Params[static_cast<std::size_t>(fieldIndex)];
   try {
     BindParamValue(param, slot, Creator().ParamValue(fieldIndex, text, FScratch));
   } catch (const std::exception& e) {
@@ -93,140 +121,110 @@ void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, 
 
 void TBatchOperateExecutor::PostRow(std::int32_t row) {
   SetLastRow(row);
+  TBuffer& buffer = Filling();
   // A field the row did not set is NULL, never a value left from an abandoned row.
   for (std::size_t i = 0; i < FFieldCount; ++i) {
-    if (!Cell(FPending, static_cast<std::int32_t>(i)).Set) FParams[i]->SetNull(FPending);
+    if (!Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set) buffer.Params[i]->SetNull(buffer.Count);
   }
-  ++FPending;
-  if (FPending >= BatchSize() || FRawArena.size() >= FByteBudget) ExecuteBatch();
+  ++buffer.Count;
+  ++FPosted;
+  if (buffer.Count >= BatchSize() || buffer.RawArena.size() >= FByteBudget) BatchFull();
 }
 
 void TBatchOperateExecutor::Flush() {
-  if (FPending > 0) ExecuteBatch();
+  if (FPosted > FSettled) SettleAll(true);
 }
 
-void TBatchOperateExecutor::ClearBatch() {
-  FBatchStart += FPending;
-  FPending = 0;
-  FRawArena.clear();
-}
-
-void TBatchOperateExecutor::ExecuteBatch() {
-  if (FPending == 0) return;
-  try {
-    TTransactionScope transaction(Connection());
-    Query()->ExecuteArray(FPending);
-    transaction.Commit();
-  } catch (const std::exception& e) {
-    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + e.what());
-    Replay();
+// The filling batch is full: it starts on the worker once the running one has succeeded; after a
+// failure, and every few batches, everything is settled here instead.
+void TBatchOperateExecutor::BatchFull() {
+  if (FRunning != nullptr) WaitRunning();
+  const bool runningFailed = FRunning != nullptr && FRunning->Error != nullptr;
+  if (runningFailed || !FOverlap || ++FBatchesSinceWait >= kBatchesBetweenWaits) {
+    SettleAll(true);
     return;
   }
-  ResetFailures();
-  ClearBatch();
+  if (FRunning != nullptr) NextBuffer(*FRunning);
+  TBuffer& full = Filling();
+  full.Running = true;
+  FRunning = &full;
+  if (!FWorker) FWorker = std::make_unique<TBatchWorker>();
+  FWorker->Start([this, &full] { RunBatch(full); });
+  FFill ^= 1;
+  Filling().Start = FPosted;
 }
 
-std::string TBatchOperateExecutor::LiteralRow(std::int32_t index) {
-  TSqlCreator& creator = Creator();
-  std::string row = FTemplate;
-  for (std::size_t i = 0; i < FFieldCount; ++i) {
-    const TCell& cell = Cell(index, static_cast<std::int32_t>(i));
-    const std::string value = cell.Set ? FRawArena.substr(cell.Offset, cell.Length) : std::string("null");
-    row = creator.FillLiteral(row, static_cast<std::int32_t>(i), value);
-  }
-  return row;
+void TBatchOperateExecutor::WaitRunning() {
+  if (FWorker) FWorker->Wait();
+  if (FRunning != nullptr) FRunning->Running = false;
 }
 
-}  // namespace corvina
-
-namespace corvina {
-
-// Rows are replayed one literal statement at a time inside one transaction. A row error leaves
-// the transaction open (the server undoes that statement only); an error that ends the
-// transaction (deadlock, rollback on lock wait) takes the rows replayed so far with it, so they
-// are run once more; when that happens twice they count as failed.
-void TBatchOperateExecutor::Replay() {
-  ResetFailures();
-  TUniConnection& connection = Connection();
-  std::vector<std::int32_t> written;  // rows of the open transaction
-  std::vector<std::pair<std::int32_t, std::string>> failed;
-  std::vector<std::string> rows(static_cast<std::size_t>(FPending));
-  std::vector<std::string> statements(static_cast<std::size_t>(FPending));
-  bool retried = false;
-  const auto fail = [&](std::int32_t index, const std::string& message) { failed.emplace_back(index, message); };
+// Runs on the worker or the caller; touches only the connection and this batch's query.
+void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
+  TUniConnection& connection = *buffer.Query->Connection();
+  buffer.Error = nullptr;
   try {
-    for (std::int32_t k = 0; k < FPending; ++k) {
-      rows[static_cast<std::size_t>(k)] = LiteralRow(k);
-      statements[static_cast<std::size_t>(k)] = FPrefix + rows[static_cast<std::size_t>(k)];
-    }
     connection.StartTransaction();
-    for (std::int32_t k = 0; k < FPending; ++k) {
-      const std::string& statement = statements[static_cast<std::size_t>(k)];
-      try {
-        connection.ExecSQL(statement);
-        written.push_back(k);
-        continue;
-      } catch (const TDBError& e) {
-        if (e.ConnectionLost()) throw;
-        if (connection.InTransaction()) {
-          fail(k, e.what());
-          continue;
-        }
-        if (retried) {
-          for (const std::int32_t w : written) fail(w, std::string(e.what()) + " (rolled back with the transaction)");
-          written.clear();
-          fail(k, e.what());
-          connection.StartTransaction();
-          continue;
-        }
-        retried = true;
-        connection.StartTransaction();
-        std::vector<std::int32_t> again;
-        for (const std::int32_t w : written) {
-          try {
-            connection.ExecSQL(statements[static_cast<std::size_t>(w)]);
-            again.push_back(w);
-          } catch (const TDBError& e2) {
-            if (e2.ConnectionLost()) throw;
-            fail(w, e2.what());
-          }
-        }
-        written = std::move(again);
-        --k;  // the row that met the rollback runs once more
-      }
-    }
+    buffer.Query->ExecuteArray(buffer.Count);
     connection.Commit();
+  } catch (...) {
+    buffer.Error = std::current_exception();
+    try {
+      if (connection.Connected() && connection.InTransaction()) connection.Rollback();
+    } catch (...) {  // the batch's own error is the one to report
+    }
+  }
+}
+
+void TBatchOperateExecutor::SettleAll(bool runFilling) {
+  const std::int32_t base = FSettled;
+  std::vector<TFailure> failures;
+  std::string replayError;
+  bool settled[2] = {false, false};
+  try {
+    if (FRunning != nullptr) {
+      WaitRunning();
+      Settle(*FRunning, failures);
+      settled[FRunning - FBuffers] = true;
+    }
+    TBuffer& filling = Filling();
+    if (runFilling && filling.Count > 0) {
+      RunBatch(filling);
+      Settle(filling, failures);
+    }
+    settled[FFill] = true;
   } catch (const std::exception& e) {
-    // Nothing of this replay is committed: every row not already failed fails with it.
-    std::vector<bool> known(static_cast<std::size_t>(FPending), false);
-    for (const auto& [index, message] : failed) known[static_cast<std::size_t>(index)] = true;
-    for (std::int32_t k = 0; k < FPending; ++k) {
-      if (!known[static_cast<std::size_t>(k)]) fail(k, e.what());
-    }
-    std::sort(failed.begin(), failed.end());
-    for (const auto& [index, message] : failed) {
-      AddFailure(index, ValueListOfRow(rows[static_cast<std::size_t>(index)]));
-    }
-    if (connection.Connected() && connection.InTransaction()) {
-      try {
-        connection.Rollback();
-      } catch (const std::exception&) {  // the replay's own error is the one to report
+    // Nothing of an unsettled batch is committed: each of its rows not yet failed fails with it.
+    replayError = e.what();
+    for (int b = 0; b < 2; ++b) {
+      const TBuffer& buffer = FBuffers[b];
+      if (settled[b]) continue;
+      for (std::int32_t k = 0; k < buffer.Count; ++k) {
+        const std::int32_t runRow = buffer.Start + k;
+        bool known = false;
+        for (const TFailure& f : failures) known = known || f.RunRow == runRow;
+        if (!known) failures.push_back({runRow, replayError, {}, {}});
       }
     }
-    ClearBatch();
-    throw Error(e.what());
   }
-  std::sort(failed.begin(), failed.end());
-  std::string numbers;
-  for (const auto& [index, message] : failed) {
-    const std::string& statement = statements[static_cast<std::size_t>(index)];
-    AddFailure(index, ValueListOfRow(rows[static_cast<std::size_t>(index)]));
-    const std::int64_t rowNumber = static_cast<std::int64_t>(FBatchStart) + index + 1;
-    RecordError(rowNumber, message, statement);
-    numbers += " " + std::to_string(rowNumber);
+  FRunning = nullptr;
+  NextBuffer(FBuffers[0]);
+  NextBuffer(FBuffers[1]);
+  FSettled = FPosted;
+  FBatchesSinceWait = 0;
+  ResetFailures();
+  if (failures.empty() && replayError.empty()) return;
+  Report(failures, replayError, base);
+}
+
+void TBatchOperateExecutor::Settle(TBuffer& buffer, std::vector<TFailure>& failures) {
+  if (buffer.Error == nullptr) return;
+  try {
+    std::rethrow_exception(buffer.Error);
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + e.what());
   }
-  ClearBatch();
-  if (!failed.empty()) throw Error("Write error at index: " + numbers);
+  Replay(buffer, failures);
 }
 
 }  // namespace corvina

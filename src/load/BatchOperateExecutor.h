@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,13 +11,24 @@
 
 namespace corvina {
 
+class TBatchWorker;
 class TUniConnection;
 
 // "batch_operate": rows go to the server in parameter arrays, one batch per transaction. A
 // failed batch is rolled back and replayed row by row as literal statements, so its good rows
 // are written exactly once and its bad rows are counted and listed.
+//
+// Two parameter buffers take turns: while the server inserts one batch (on a worker thread that
+// touches nothing but the connection and that batch's query), the rows of the next are converted
+// into the other. So the outcome of a batch is known only at a later call; PendingRowCount counts
+// every row posted since the executor last had no batch open or running, and FailedRowIndexes are
+// positions within those rows. Every few batches, and whenever a batch fails, the executor waits
+// until all rows are settled, so PendingRowCount returns to 0.
 class TBatchOperateExecutor final : public TDBWriteExecutor {
  public:
+  // Batches that may run ahead before the executor waits for the server once.
+  static constexpr std::int32_t kBatchesBetweenWaits = 8;
+
   TBatchOperateExecutor();
   ~TBatchOperateExecutor() override;
   std::string ClassName() const override { return "TBatchOperateExecutor"; }
@@ -27,12 +39,14 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void PostRow(std::int32_t row) override;
   void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
   void BeginRow() override;
-  std::int32_t PendingRowCount() const override { return FPending; }
+  std::int32_t PendingRowCount() const override { return FPosted - FSettled; }
 
   // Rows per batch for the summed field weights (date/time 2, large object 5, others 1).
   static std::int32_t BatchSizeForWeight(std::int32_t weight);
   // How the parameter arrays travel (tests pin the portable multi-row path).
   void SetArrayBinding(TArrayBinding binding) { FArrayBinding = binding; }
+  // Off: every batch runs on the calling thread before PostRow returns.
+  void SetOverlap(bool overlap) { FOverlap = overlap; }
   // The literal form of a statement: prefix + one row of the template.
   const std::string& LiteralPrefix() const { return FPrefix; }
 
@@ -42,27 +56,57 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::uint32_t Length = 0;
     bool Set = false;
   };
+  // One batch: its query with the parameter arrays, and the raw texts for a replay.
+  struct TBuffer {
+    std::unique_ptr<TUniQuery> OwnQuery;
+    TUniQuery* Query = nullptr;
+    std::vector<TUniParam*> Params;
+    std::string RawArena;
+    std::vector<TCell> Cells;
+    std::int32_t Start = 0;  // run row number (from 0) of its first row
+    std::int32_t Count = 0;
+    bool Running = false;
+    std::exception_ptr Error;
+  };
+  struct TFailure {
+    std::int32_t RunRow = 0;
+    std::string Message;
+    std::string Statement;
+    std::string ValueList;
+  };
 
-  void ExecuteBatch();
-  void Replay();
-  std::string LiteralRow(std::int32_t index);
-  void ClearBatch();
-  TUniConnection& Connection() const;
-  TCell& Cell(std::int32_t slot, std::int32_t fieldIndex) {
-    return FCells[static_cast<std::size_t>(slot) * FFieldCount + static_cast<std::size_t>(fieldIndex)];
+  void PrepareBuffer(TBuffer& buffer, TUniQuery& query);
+  TBuffer& Filling() { return FBuffers[FFill]; }
+  TCell& Cell(TBuffer& buffer, std::int32_t slot, std::int32_t fieldIndex) {
+    return buffer.Cells[static_cast<std::size_t>(slot) * FFieldCount + static_cast<std::size_t>(fieldIndex)];
   }
+  void BatchFull();
+  void RunBatch(TBuffer& buffer);
+  void WaitRunning();
+  // Settles every open row: the running batch, then the filling one; raises the failures.
+  void SettleAll(bool runFilling);
+  void Settle(TBuffer& buffer, std::vector<TFailure>& failures);
+  void Replay(TBuffer& buffer, std::vector<TFailure>& failures);
+  // Fills the failure lists (positions counted from base) and raises.
+  [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
+  void NextBuffer(TBuffer& buffer);
+  std::string LiteralRow(TBuffer& buffer, std::int32_t index);
+  TUniConnection& Connection() const;
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
+  bool FOverlap = true;
   std::size_t FFieldCount = 0;
-  std::vector<TUniParam*> FParams;  // into the query, one per field
   std::string FPrefix;
   std::string FTemplate;
-  std::int32_t FBatchStart = 0;  // run row number (from 0) of the first pending row
-  std::int32_t FPending = 0;
   std::size_t FByteBudget = 0;
-  std::string FRawArena;  // raw texts of the pending rows, back to back
-  std::vector<TCell> FCells;
+  TBuffer FBuffers[2];
+  int FFill = 0;
+  TBuffer* FRunning = nullptr;
+  std::int32_t FPosted = 0;   // rows posted in the run
+  std::int32_t FSettled = 0;  // rows before this one have a known outcome
+  std::int32_t FBatchesSinceWait = 0;
   std::string FScratch;
+  std::unique_ptr<TBatchWorker> FWorker;
 };
 
 }  // namespace corvina

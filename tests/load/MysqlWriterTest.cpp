@@ -147,6 +147,30 @@ TEST_F(MysqlWriterTest, BatchesFollowTheFieldWeights) {
     FWriter.NewRecord();
     for (int i = 0; i < 10; ++i) FWriter.SetValue(i, std::to_string(row));
     FWriter.Write();
+  }
+  // The first batch may still run while the next row waits: both count as pending.
+  EXPECT_EQ(FWriter.PendingRowCount(), 1001);
+  FWriter.Flush();
+  EXPECT_EQ(FWriter.PendingRowCount(), 0);
+  FWriter.Flush();  // nothing left
+  FWriter.AfterWork();
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "1001");
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(20), 800);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(49), 200);
+  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(50), 100);
+}
+
+TEST_F(MysqlWriterTest, WithoutOverlapEachFullBatchRunsAtOnce) {
+  Open("id int, s varchar(5)", "Append");
+  FWriter.BeforeWork();
+  auto* executor = dynamic_cast<TBatchOperateExecutor*>(FWriter.Executor());
+  ASSERT_NE(executor, nullptr);
+  executor->SetOverlap(false);
+  for (int row = 0; row < 1001; ++row) {
+    FWriter.NewRecord();
+    FWriter.SetValue(0, std::to_string(row));
+    FWriter.SetValue(1, "x");
+    FWriter.Write();
     if (row == 998) {
       EXPECT_EQ(FWriter.PendingRowCount(), 999);
     }
@@ -156,13 +180,23 @@ TEST_F(MysqlWriterTest, BatchesFollowTheFieldWeights) {
   }
   EXPECT_EQ(FWriter.PendingRowCount(), 1);
   FWriter.Flush();
-  EXPECT_EQ(FWriter.PendingRowCount(), 0);
-  FWriter.Flush();  // nothing left
   FWriter.AfterWork();
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "1001");
-  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(20), 800);
-  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(49), 200);
-  EXPECT_EQ(TBatchOperateExecutor::BatchSizeForWeight(50), 100);
+}
+
+// Batches run ahead of the rows: a failure found later is reported with positions counted from
+// the first row whose outcome was still open, and every row is settled before the call returns.
+TEST_F(MysqlWriterTest, AFailureFoundLaterNamesItsRowAmongTheOpenOnes) {
+  Open("id int primary key, s varchar(3)", "Append");
+  TRows rows;
+  for (int i = 1; i <= 12500; ++i) rows.push_back({std::to_string(i), i == 1500 || i == 9001 ? "long" : "ok"});
+  const test::TLoadResult result = test::RunRows(FWriter, rows);
+  EXPECT_EQ(result.ErrorRows, 2);
+  ASSERT_EQ(result.BadRows.size(), 2U);
+  EXPECT_EQ(result.BadRows[0][0], "1500");
+  EXPECT_EQ(result.BadRows[1][0], "9001");
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "12498");
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where id in (1500, 9001)"), "0");
 }
 
 TEST_F(MysqlWriterTest, ValuesThatDoNotFitAreRowErrors) {

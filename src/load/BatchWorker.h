@@ -1,0 +1,34 @@
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+namespace corvina {
+
+// One thread that runs one job at a time: the batch executor hands it the execution of a batch
+// while it converts the rows of the next. A job must not throw.
+class TBatchWorker {
+ public:
+  TBatchWorker();
+  ~TBatchWorker();
+  TBatchWorker(const TBatchWorker&) = delete;
+  TBatchWorker& operator=(const TBatchWorker&) = delete;
+
+  // Waits for the previous job first.
+  void Start(std::function<void()> job);
+  void Wait();
+
+ private:
+  void Loop();
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::function<void()> FJob;
+  bool FBusy = false;
+  bool FStop = false;
+  std::thread FThread;
+};
+
+}  // namespace corvina
