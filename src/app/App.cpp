@@ -98,9 +98,7 @@ std::string TApp::AppNameOf(const std::string& exePath) {
   return name;
 }
 
-void TApp::SetErrorReporter(std::function<void(const std::string&)> reporter) {
-  ErrorReporter() = std::move(reporter);
-}
+void TApp::SetErrorReporter(std::function<void(const std::string&)> reporter) { ErrorReporter() = std::move(reporter); }
 
 void TApp::SetUpdateCheckStarter(std::function<void()> starter) { UpdateCheckStarter() = std::move(starter); }
 

@@ -12,8 +12,8 @@ class TAppSettings {
   static constexpr const char* kRegistryKey = "Software\\Velmoran\\Corvina";
   static constexpr const char* kNotShowLaunch = "NotShowLaunch";
 
-  bool NotShowLaunch = false;           // true suppresses the start dialog
-  std::string DefaultFieldType;         // "DBImport" / "DefaultFieldType": default column type
+  bool NotShowLaunch = false;             // true suppresses the start dialog
+  std::string DefaultFieldType;           // "DBImport" / "DefaultFieldType": default column type
   bool NotCreateEmptyExportFile = false;  // "DBExport": skip a conversion whose source has no rows
 
   // Reads all three; a missing "NotShowLaunch" value is created empty (and reads as false).

@@ -55,8 +55,8 @@ class TDBObjectFactory : public TObject {
   ~TDBObjectFactory() override;
 
   virtual std::string KindText() const { return FKindText; }
-  virtual TObject* Dictionary() const { return FDictionary.get(); }  // a TDBDictionary
-  virtual TObject* Logon() const { return FLogon.get(); }            // a TDBLogon
+  virtual TObject* Dictionary() const { return FDictionary.get(); }    // a TDBDictionary
+  virtual TObject* Logon() const { return FLogon.get(); }              // a TDBLogon
   virtual TObject* SqlExecutor() const { return FSqlExecutor.get(); }  // a TUniSqlExecutor
   std::string ClassName() const override { return "TDBObjectFactory"; }
 

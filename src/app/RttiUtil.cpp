@@ -35,8 +35,7 @@ std::unique_ptr<TObject> TRttiUtil::CreateObject(const std::string& qualifiedNam
   if (words.empty() && ctors->Create) return ctors->Create();
   if (words.size() == 1 && ctors->CreateWith1) return ctors->CreateWith1(words[0]);
   if (words.size() == 2 && ctors->CreateWith2) return ctors->CreateWith2(words[0], words[1]);
-  throw Error("Class " + qualifiedName + " has no constructor taking " + std::to_string(words.size()) +
-              " argument(s)");
+  throw Error("Class " + qualifiedName + " has no constructor taking " + std::to_string(words.size()) + " argument(s)");
 }
 
 std::unique_ptr<TObject> TRttiUtil::CreateComponent(const std::string& qualifiedName, TObject* owner) {

@@ -189,7 +189,7 @@ std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::CreateExecutor(c
 }
 
 std::unique_ptr<TOutputer> TConvertSessionObjectFactory::CreateOutputer(const std::string& fileName,
-                                                                       const std::string& logFileName) {
+                                                                        const std::string& logFileName) {
   (void)fileName;
   auto outputer = std::make_unique<TLogConvertOutputer>();
   outputer->SetLogFileName(logFileName);
@@ -216,8 +216,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::CreatePage(const std::str
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceAreaUIPackage(const TConvertTypeOptions& t) const {
   const auto kind = KindOf(t, "NewSourceAreaUIPackage");
   if (kind == TSessionKind::OneToOne) return NewSourceUIPackage(t.SourceType);
-  return CreateClass("TNItemSourceSetUIPackage", {TConvertTypeOptions::SetBaseType(t.SourceType),
-                                                  kind == TSessionKind::NToOne ? kNTo1 : kNToN});
+  return CreateClass("TNItemSourceSetUIPackage",
+                     {TConvertTypeOptions::SetBaseType(t.SourceType), kind == TSessionKind::NToOne ? kNTo1 : kNToN});
 }
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewDestAreaUIPackage(const TConvertTypeOptions& t) const {
@@ -228,8 +228,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewDestAreaUIPackage(cons
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetOptions(const TConvertTypeOptions& t) const {
   const auto kind = KindOf(t, "NewSourceSetOptions");
   if (kind == TSessionKind::OneToOne) return CreateClass("T1ItemSourceSetOptions", {t.SourceType});
-  return CreateClass("TNItemSourceSetOptions", {TConvertTypeOptions::SetBaseType(t.SourceType),
-                                                kind == TSessionKind::NToOne ? kNTo1 : kNToN});
+  return CreateClass("TNItemSourceSetOptions",
+                     {TConvertTypeOptions::SetBaseType(t.SourceType), kind == TSessionKind::NToOne ? kNTo1 : kNToN});
 }
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewDestSetOptions(const TConvertTypeOptions& t) const {
@@ -272,9 +272,12 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewItemMapController(cons
 
 std::unique_ptr<TObject> TConvertSessionObjectFactory::NewItemMapOptions(const TConvertTypeOptions& t) const {
   switch (KindOf(t, "NewItemMapOptions")) {
-    case TSessionKind::OneToOne: return CreateClass("T1To1ItemMapOptions");
-    case TSessionKind::NToOne: return CreateClass("TNTo1ItemMapOptions");
-    case TSessionKind::NToN: break;
+    case TSessionKind::OneToOne:
+      return CreateClass("T1To1ItemMapOptions");
+    case TSessionKind::NToOne:
+      return CreateClass("TNTo1ItemMapOptions");
+    case TSessionKind::NToN:
+      break;
   }
   return CreateClass("TNToNItemMapOptions");
 }
@@ -317,7 +320,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceController(const
   return CreateBareName(GetSourceTypeClass(sourceType, "SourceController"));
 }
 
-std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceUIPackage(const std::string& sourceType) const {
+std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceUIPackage(
+    const std::string& sourceType) const {
   return CreateBareName(GetSourceTypeClass(sourceType, "SourceSetChoiceUIPackage"));
 }
 
@@ -325,7 +329,8 @@ std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceOptions
   return CreateBareName(GetSourceTypeClass(sourceType, "SourceSetChoiceOptions"));
 }
 
-std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceController(const std::string& sourceType) const {
+std::unique_ptr<TObject> TConvertSessionObjectFactory::NewSourceSetChoiceController(
+    const std::string& sourceType) const {
   return CreateBareName(GetSourceTypeClass(sourceType, "SourceSetChoiceController"));
 }
 

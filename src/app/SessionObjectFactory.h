@@ -63,8 +63,7 @@ class TConvertSessionObjectFactory : public TSessionObjectFactory {
   virtual void RegisterForms() = 0;
   virtual void RegisterClasses() = 0;
   // The page window, created by name with the owner (raises "Error ItemType/DlgType: ...").
-  virtual std::unique_ptr<TObject> CreatePage(const std::string& itemType, const std::string& pageName,
-                                              TObject* owner);
+  virtual std::unique_ptr<TObject> CreatePage(const std::string& itemType, const std::string& pageName, TObject* owner);
   virtual std::unique_ptr<TObject> NewFieldMapController(const TConvertTypeOptions& typeOptions);
 
   std::string GetSourceTypeClass(const std::string& sourceType, const std::string& role) const;

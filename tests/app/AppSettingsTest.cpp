@@ -1,9 +1,8 @@
-#include "app/AppSettings.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
+#include "app/AppSettings.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"

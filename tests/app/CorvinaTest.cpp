@@ -1,14 +1,13 @@
-#include "app/Corvina.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/AppSettings.h"
+#include "app/Corvina.h"
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/RttiUtil.h"
-#include "engine/DataReader.h"
 #include "db/UniConnection.h"
+#include "engine/DataReader.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
 
@@ -37,7 +36,8 @@ class TCorvinaTest : public ::testing::Test {
 TEST_F(TCorvinaTest, CommandLineRunEndsWithTheJobStatus) {
   const std::string jobLog = Dir.File("job.log");
   EXPECT_EQ(RunProgram({"corvina-cli", "session=a.ldr", "logfile=" + jobLog}), kExitFailed);
-  EXPECT_THAT(test::TempDir::Read(jobLog), HasSubstr("[error]\tcommand-line job not available"));
+  EXPECT_THAT(test::TempDir::Read(jobLog),
+              HasSubstr("[error]\tCan not logon Target DB, no cmd params, no ini values."));
   EXPECT_FALSE(TApp::HasInstance());
   EXPECT_TRUE(TRegistry().ValueExists(TAppSettings::kRegistryKey, TAppSettings::kNotShowLaunch))
       << "start-up reads the setting and creates it empty";

@@ -1,13 +1,12 @@
-#include "app/DBConvertApp.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Corvina.h"
+#include "app/DBConvertApp.h"
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
-#include "app/RttiUtil.h"
 #include "app/PelloraSessionObjectFactory.h"
+#include "app/RttiUtil.h"
 #include "db/UniConnection.h"
 #include "support/TempDir.h"
 

@@ -1,8 +1,7 @@
-#include "app/DBObjectFactory.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/RttiUtil.h"
 #include "db/UniConnection.h"
@@ -63,9 +62,15 @@ TEST(TDBKinds, NormalizesKindWordsAndProviderNames) {
   const struct {
     const char* text;
     const char* kind;
-  } cases[] = {{"MySQL", "Mysql"},        {"Mysql", "Mysql"},       {"SQL Server", "MsSql"},
-               {"PostgreSQL", "Postgres"}, {"SQLite", "Sqlite"},     {"dBASE DBF", "DBF"},
-               {"Oracle", "Oracle"},       {"postgres over mysql", "Postgres"}, {"", ""}};
+  } cases[] = {{"MySQL", "Mysql"},
+               {"Mysql", "Mysql"},
+               {"SQL Server", "MsSql"},
+               {"PostgreSQL", "Postgres"},
+               {"SQLite", "Sqlite"},
+               {"dBASE DBF", "DBF"},
+               {"Oracle", "Oracle"},
+               {"postgres over mysql", "Postgres"},
+               {"", ""}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(TDBKinds::Normalize(c.text), c.kind);
@@ -76,7 +81,7 @@ TEST(TDBKinds, ProviderNamesAndClassNames) {
   const struct {
     const char* kind;
     const char* provider;
-  } cases[] = {{"MsSql", "SQL Server"}, {"Mysql", "MySQL"}, {"Postgres", "PostgreSQL"},
+  } cases[] = {{"MsSql", "SQL Server"}, {"Mysql", "MySQL"},   {"Postgres", "PostgreSQL"},
                {"Sqlite", "SQLite"},    {"Oracle", "Oracle"}, {"mysql", "mysql"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);

@@ -1,9 +1,8 @@
-#include "app/PelloraSessionObjectFactory.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
+#include "app/PelloraSessionObjectFactory.h"
 #include "app/RttiUtil.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -55,19 +54,52 @@ std::string Made(const std::unique_ptr<TObject>& object) {
 class TPelloraSessionObjectFactoryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    for (const char* name :
-         {"TTxtSourceUIPackage", "TTxtSourceOptions", "TTxtSourceController", "TFolderChoiceUIPackage",
-          "TFolderChoiceOptions", "TFolderChoiceController", "TTableDestUIPackage", "TTableDestOptions",
-          "TTableDestController", "TNItemSourceSetUIPackage", "TNItemDestSetUIPackage", "T1ItemSourceSetOptions",
-          "TNItemSourceSetOptions", "T1ItemDestSetOptions", "TNItemDestSetOptions", "T1ItemSourceSetController",
-          "TNItemSourceSetController", "T1ItemDestSetController", "TNItemDestSetController",
-          "TConvertExecuteUIPackage", "TNItemConvertExecuteUIPackage", "TConvertSessionExecuteController",
-          "TNItemConvertSessionExecuteController", "TNullItemMapUIPackage", "TItemMapUIPackage",
-          "TNullItemMapController", "TNToNItemMapController", "T1To1ItemMapOptions", "TNTo1ItemMapOptions",
-          "TNToNItemMapOptions", "TGridPreviewUIPackage", "TPartUIPackage", "TGridPreviewController",
-          "TNullPreviewController", "TFieldMapUIPackage", "TBatchConvertUIPackage", "TConvertUIPackage",
-          "TTableFieldMapController", "TNullFieldMapController", "TOpenTxtDlg", "TOpenFolderDlg", "TSetTableDlg",
-          "TPreviewSummaryDlg", "TSimpleSummaryDlg", "TOutputAllDlg", "TOutputDlg"}) {
+    for (const char* name : {"TTxtSourceUIPackage",
+                             "TTxtSourceOptions",
+                             "TTxtSourceController",
+                             "TFolderChoiceUIPackage",
+                             "TFolderChoiceOptions",
+                             "TFolderChoiceController",
+                             "TTableDestUIPackage",
+                             "TTableDestOptions",
+                             "TTableDestController",
+                             "TNItemSourceSetUIPackage",
+                             "TNItemDestSetUIPackage",
+                             "T1ItemSourceSetOptions",
+                             "TNItemSourceSetOptions",
+                             "T1ItemDestSetOptions",
+                             "TNItemDestSetOptions",
+                             "T1ItemSourceSetController",
+                             "TNItemSourceSetController",
+                             "T1ItemDestSetController",
+                             "TNItemDestSetController",
+                             "TConvertExecuteUIPackage",
+                             "TNItemConvertExecuteUIPackage",
+                             "TConvertSessionExecuteController",
+                             "TNItemConvertSessionExecuteController",
+                             "TNullItemMapUIPackage",
+                             "TItemMapUIPackage",
+                             "TNullItemMapController",
+                             "TNToNItemMapController",
+                             "T1To1ItemMapOptions",
+                             "TNTo1ItemMapOptions",
+                             "TNToNItemMapOptions",
+                             "TGridPreviewUIPackage",
+                             "TPartUIPackage",
+                             "TGridPreviewController",
+                             "TNullPreviewController",
+                             "TFieldMapUIPackage",
+                             "TBatchConvertUIPackage",
+                             "TConvertUIPackage",
+                             "TTableFieldMapController",
+                             "TNullFieldMapController",
+                             "TOpenTxtDlg",
+                             "TOpenFolderDlg",
+                             "TSetTableDlg",
+                             "TPreviewSummaryDlg",
+                             "TSimpleSummaryDlg",
+                             "TOutputAllDlg",
+                             "TOutputDlg"}) {
       RegisterProbe(name);
     }
   }
@@ -182,8 +214,7 @@ TEST_F(TPelloraSessionObjectFactoryTest, ObjectsForTheSessionKind) {
        "TItemMapUIPackage"},
       {"NewItemMapController", &F::NewItemMapController, "TNullItemMapController", "TNullItemMapController",
        "TNToNItemMapController"},
-      {"NewItemMapOptions", &F::NewItemMapOptions, "T1To1ItemMapOptions", "TNTo1ItemMapOptions",
-       "TNToNItemMapOptions"},
+      {"NewItemMapOptions", &F::NewItemMapOptions, "T1To1ItemMapOptions", "TNTo1ItemMapOptions", "TNToNItemMapOptions"},
   };
   // The N-to-N destination "TableSet" has no registered class of its own; its set base is "Table".
   for (const auto& c : cases) {
@@ -219,10 +250,10 @@ TEST_F(TPelloraSessionObjectFactoryTest, WizardPages) {
     const char* itemType;
     const char* pageName;
     const char* window;
-  } cases[] = {{"Txt", "Source", "TOpenTxtDlg"},         {"TxtSet", "SourceFirst", "TOpenTxtDlg"},
-               {"TxtSet", "SourceSet", "TOpenFolderDlg"}, {"Table", "Dest", "TSetTableDlg"},
+  } cases[] = {{"Txt", "Source", "TOpenTxtDlg"},           {"TxtSet", "SourceFirst", "TOpenTxtDlg"},
+               {"TxtSet", "SourceSet", "TOpenFolderDlg"},  {"Table", "Dest", "TSetTableDlg"},
                {"Table", "Summary", "TPreviewSummaryDlg"}, {"Txt", "Summary", "TSimpleSummaryDlg"},
-               {"TxtSet", "Convert", "TOutputAllDlg"},    {"Txt", "Convert", "TOutputDlg"}};
+               {"TxtSet", "Convert", "TOutputAllDlg"},     {"Txt", "Convert", "TOutputDlg"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.itemType) + "/" + c.pageName);
     EXPECT_EQ(Made(Factory.CreatePage(c.itemType, c.pageName, nullptr)), c.window);

@@ -1,10 +1,9 @@
-#include "app/RttiUtil.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "app/RttiUtil.h"
 
 namespace corvina {
 namespace {
@@ -80,8 +79,7 @@ TEST_F(TRttiUtilTest, WrongFamilyRaisesTheCastError) {
 
 TEST(TRttiUtil, QualifiedNames) {
   EXPECT_EQ(TRttiUtil::QualifiedName("TxtSourceOptions"), "UTxtSourceOptions.TTxtSourceOptions");
-  EXPECT_EQ(TRttiUtil::QualifiedNameOfClass("TNullItemMapController"),
-            "UNullItemMapController.TNullItemMapController");
+  EXPECT_EQ(TRttiUtil::QualifiedNameOfClass("TNullItemMapController"), "UNullItemMapController.TNullItemMapController");
 }
 
 }  // namespace

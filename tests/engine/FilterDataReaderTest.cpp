@@ -1,9 +1,8 @@
-#include "engine/FilterDataReader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
+#include "engine/FilterDataReader.h"
 
 namespace corvina {
 namespace {
@@ -88,17 +87,23 @@ TEST_P(TPartRowDataReaderWindow, ReportsTotalAndDeliversExactlyTheWindow) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TPartRowDataReaderWindow,
-    ::testing::Values(
-        WindowCase{"WindowPastTheEnd", 5, -1, false, 3, 10, 3, {"1=3.a", "2=4.a", "3=5.a"}},
-        WindowCase{"WindowInsideLargeSource", 100, -1, false, 3, 10, 10,
-                   {"1=3.a", "2=4.a", "3=5.a", "4=6.a", "5=7.a", "6=8.a", "7=9.a", "8=10.a", "9=11.a", "10=12.a"}},
-        WindowCase{"FirstRowBeyondTotal", 5, -1, false, 7, 10, 0, {}},
-        WindowCase{"FirstRowIsRowOne", 3, -1, false, 1, 2, 2, {"1=1.a", "2=2.a"}},
-        WindowCase{"NegativeMaxRows", 5, -1, false, 1, -4, 0, {}},
-        // A line-count estimate below the real row count must neither end the window early...
-        WindowCase{"EstimateTooLow", 8, 2, true, 3, 4, 0, {"1=3.a", "2=4.a", "3=5.a", "4=6.a"}},
-        // ...nor let it run past its end.
-        WindowCase{"EstimateTooHigh", 4, 50, true, 2, 10, 10, {"1=2.a", "2=3.a", "3=4.a"}}),
+    ::testing::Values(WindowCase{"WindowPastTheEnd", 5, -1, false, 3, 10, 3, {"1=3.a", "2=4.a", "3=5.a"}},
+                      WindowCase{"WindowInsideLargeSource",
+                                 100,
+                                 -1,
+                                 false,
+                                 3,
+                                 10,
+                                 10,
+                                 {"1=3.a", "2=4.a", "3=5.a", "4=6.a", "5=7.a", "6=8.a", "7=9.a", "8=10.a", "9=11.a",
+                                  "10=12.a"}},
+                      WindowCase{"FirstRowBeyondTotal", 5, -1, false, 7, 10, 0, {}},
+                      WindowCase{"FirstRowIsRowOne", 3, -1, false, 1, 2, 2, {"1=1.a", "2=2.a"}},
+                      WindowCase{"NegativeMaxRows", 5, -1, false, 1, -4, 0, {}},
+                      // A line-count estimate below the real row count must neither end the window early...
+                      WindowCase{"EstimateTooLow", 8, 2, true, 3, 4, 0, {"1=3.a", "2=4.a", "3=5.a", "4=6.a"}},
+                      // ...nor let it run past its end.
+                      WindowCase{"EstimateTooHigh", 4, 50, true, 2, 10, 10, {"1=2.a", "2=3.a", "3=4.a"}}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(TPartRowDataReader, MapsRowNumbersAndPositionsIntoTheInnerReader) {

@@ -1,7 +1,6 @@
-#include "model/ConvertTypeOptions.h"
-
 #include <gtest/gtest.h>
 
+#include "model/ConvertTypeOptions.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -62,8 +61,8 @@ TEST(TConvertTypeOptions, LoadLeavesMissingKeysEmpty) {
 
 TEST(TConvertTypeOptions, CreateFromFile) {
   test::TempDir dir;
-  const auto good = TConvertTypeOptions::CreateFromFile(
-      dir.Write("a.ldr", "[Convert]\r\nX=1\r\n[LOAD]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"));
+  const auto good = TConvertTypeOptions::CreateFromFile(dir.Write(
+      "a.ldr", "[Convert]\r\nX=1\r\n[LOAD]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"));
   ASSERT_NE(good, nullptr);
   EXPECT_EQ(good->DescribeTypes(), "ConvertType: TxtToTable, SourceType: Txt, DestType: Table, SourceStoreType: ");
   EXPECT_EQ(TConvertTypeOptions::CreateFromFile(dir.Write("b.ldr", "[Other]\r\nSourceType=Txt\r\nDestType=Table\r\n")),

@@ -1,7 +1,6 @@
-#include "model/DataConvertModel.h"
-
 #include <gtest/gtest.h>
 
+#include "model/DataConvertModel.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 
@@ -74,8 +73,8 @@ TEST(ModelIni, BooleanTexts) {
     const char* text;
     bool defaultValue;
     bool expected;
-  } cases[] = {{"-1", false, true}, {"1", false, true}, {"0", true, false},  {"True", false, true},
-               {"FALSE", true, false}, {"", true, true},  {"yes", false, false}, {"", false, false}};
+  } cases[] = {{"-1", false, true},    {"1", false, true}, {"0", true, false},    {"True", false, true},
+               {"FALSE", true, false}, {"", true, true},   {"yes", false, false}, {"", false, false}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(model_ini::TextToBool(c.text, c.defaultValue), c.expected);
