@@ -125,8 +125,7 @@ TDateValueFormat TDateFormatParser::FormatOfName(const std::string& formatName) 
     if (on) format.Traits |= trait;
   };
   set(TDateValueFormat::kSpecial, IsSpecialFormat(formatName));
-  set(TDateValueFormat::kSerial,
-      formatName == kExcelDateTime || formatName == kExcelDate || formatName == kExcelTime);
+  set(TDateValueFormat::kSerial, formatName == kExcelDateTime || formatName == kExcelDate || formatName == kExcelTime);
   set(TDateValueFormat::kMonthNames, Contains(formats::AsciiUpperCopy(formatName), "MON"));
   set(TDateValueFormat::kAmPm, Contains(formatName, "AM"));
   set(TDateValueFormat::kIsoDate, Contains(formatName, kIsoDateFormat));

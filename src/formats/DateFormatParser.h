@@ -22,15 +22,15 @@ using TSampleRows = std::vector<std::vector<std::string>>;
 // needs no lookup: the format name and the steps its values go through.
 struct TDateValueFormat {
   enum : std::uint16_t {
-    kSpecial = 1 << 0,        // the variant adjusts these values first
-    kSerial = 1 << 1,         // "Excel Date", "Excel Time", "Excel DateTime"
-    kMonthNames = 1 << 2,     // name contains "MON" (any case)
-    kAmPm = 1 << 3,           // name contains "AM"
-    kIsoDate = 1 << 4,        // name contains "ISODate"
-    kTimeZone = 1 << 5,       // name contains "TZR" or "ISODate"
-    kWeekday = 1 << 6,        // name contains "dy"
-    kWeekdayComma = 1 << 7,   // name contains "dy,"
-    kLongFraction = 1 << 8,   // fraction of more than six digits ("fffffff")
+    kSpecial = 1 << 0,       // the variant adjusts these values first
+    kSerial = 1 << 1,        // "Excel Date", "Excel Time", "Excel DateTime"
+    kMonthNames = 1 << 2,    // name contains "MON" (any case)
+    kAmPm = 1 << 3,          // name contains "AM"
+    kIsoDate = 1 << 4,       // name contains "ISODate"
+    kTimeZone = 1 << 5,      // name contains "TZR" or "ISODate"
+    kWeekday = 1 << 6,       // name contains "dy"
+    kWeekdayComma = 1 << 7,  // name contains "dy,"
+    kLongFraction = 1 << 8,  // fraction of more than six digits ("fffffff")
   };
 
   std::string FormatName;

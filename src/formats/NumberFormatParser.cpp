@@ -14,9 +14,8 @@ using formats::StartsWith;
 using formats::TrimView;
 
 std::string_view NumberFormatName(TNumberFormat format) {
-  static constexpr std::array<std::string_view, 8> kNames = {"nfUndefined", "nfNethedland", "nfBoolean",
-                                                             "nfHex",       "nfDollar",     "nfNumberInt",
-                                                             "nfNumberLong", "nfNormal"};
+  static constexpr std::array<std::string_view, 8> kNames = {"nfUndefined", "nfNethedland", "nfBoolean",    "nfHex",
+                                                             "nfDollar",    "nfNumberInt",  "nfNumberLong", "nfNormal"};
   return kNames[static_cast<std::size_t>(format)];
 }
 
@@ -43,8 +42,7 @@ bool IsCommaDecimal(std::string_view value, char decimalSeparator) {
 
 // Lower-cased and trimmed; "是" and "否" are the Chinese yes and no.
 bool IsBooleanWord(std::string_view lowered) {
-  static constexpr std::array<std::string_view, 8> kWords = {"true", "false", "y",  "n",
-                                                             "yes",  "no",    "是", "否"};
+  static constexpr std::array<std::string_view, 8> kWords = {"true", "false", "y", "n", "yes", "no", "是", "否"};
   return std::find(kWords.begin(), kWords.end(), lowered) != kWords.end();
 }
 

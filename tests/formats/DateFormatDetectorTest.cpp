@@ -1,5 +1,3 @@
-#include "formats/DateFormatDetector.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/DateFormatDetector.h"
 #include "formats/DateFormatRows.h"
 #include "formats/FormatText.h"
 #include "formats/Pcre.h"

@@ -1,7 +1,6 @@
-#include "formats/DateFormatMatcher.h"
-
 #include <gtest/gtest.h>
 
+#include "formats/DateFormatMatcher.h"
 #include "formats/MysqlDateFormatParser.h"
 #include "platform/LocaleSettings.h"
 
@@ -24,8 +23,8 @@ TEST_F(DateFormatMatcherTest, FileMatcherProposesDetectedFormats) {
   const TFileDateFormatMatcher matcher(FGetParser);
   EXPECT_EQ(matcher.Match("when", 1, {{"x", "31.01.2020"}, {"y", "01.02.2020"}}), "%d.%m.%Y");
   EXPECT_EQ(matcher.Match("when", 0, {{"hello"}}), "");
-  EXPECT_EQ(matcher.Match("when", 0, {{"202001"}}), "");        // "yyyymm"
-  EXPECT_EQ(matcher.Match("when", 0, {{"43831"}}), "");         // serial numbers
+  EXPECT_EQ(matcher.Match("when", 0, {{"202001"}}), "");  // "yyyymm"
+  EXPECT_EQ(matcher.Match("when", 0, {{"43831"}}), "");   // serial numbers
   EXPECT_EQ(matcher.Match("when", 0, {{"43831.5"}}), "");
   EXPECT_EQ(matcher.Match("when", 0, {}), "");
   EXPECT_EQ(matcher.FormatChoices().size(), 82U);

@@ -1,7 +1,6 @@
-#include "formats/DateFormatParser.h"
-
 #include <gtest/gtest.h>
 
+#include "formats/DateFormatParser.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {

@@ -1,7 +1,6 @@
-#include "formats/DateLocaleTranslator.h"
-
 #include <gtest/gtest.h>
 
+#include "formats/DateLocaleTranslator.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {

@@ -1,5 +1,3 @@
-#include "formats/DateValue.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 
 #include "app/Errors.h"
 #include "formats/DateFormatDetector.h"
+#include "formats/DateValue.h"
 #include "formats/Pcre.h"
 
 namespace corvina {
@@ -17,9 +16,9 @@ using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
 TEST(IsBlankDate, BlankTextsInAnyCase) {
-  for (const char* blank : {"", "-", "--", "null", "NULL", "Null", "N/A", "n/a", "1899-12-31", "1899-12-31 00:00:00",
-                            "1900-01-01", "1900-01-01 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000",
-                            "0/0/0 0:0:0.0"}) {
+  for (const char* blank :
+       {"", "-", "--", "null", "NULL", "Null", "N/A", "n/a", "1899-12-31", "1899-12-31 00:00:00", "1900-01-01",
+        "1900-01-01 00:00:00", "0000-00-00 00:00:00.0", "00-00-0000", "0/0/0 0:0:0.0"}) {
     SCOPED_TRACE(blank);
     EXPECT_TRUE(IsBlankDate(blank));
   }
@@ -75,9 +74,15 @@ TEST(FindTrailingZone, FindsTheOffsetThatEndsTheValue) {
     const char* Zone;
   };
   const TZoneCase cases[] = {
-      {"2020-01-31 10:20:30+01:00", "+01:00"}, {"10:00:00 -0700", "-0700"}, {"10:00:00 GMT+0100", "+0100"},
-      {"2020-01-31T10:20:30", "20:30"},        {"10:00 7", "7"},            {"x+|", ""},
-      {"abc", ""},                             {"", ""},                    {"30.123456", "456"},
+      {"2020-01-31 10:20:30+01:00", "+01:00"},
+      {"10:00:00 -0700", "-0700"},
+      {"10:00:00 GMT+0100", "+0100"},
+      {"2020-01-31T10:20:30", "20:30"},
+      {"10:00 7", "7"},
+      {"x+|", ""},
+      {"abc", ""},
+      {"", ""},
+      {"30.123456", "456"},
       {"10:00 +01:00\n", "+01:00"},
   };
   for (const auto& c : cases) {

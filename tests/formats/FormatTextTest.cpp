@@ -1,8 +1,8 @@
-#include "formats/FormatText.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "formats/FormatText.h"
 
 namespace corvina::formats {
 namespace {
@@ -13,9 +13,9 @@ TEST(FormatText, DequoteRemovesOneLevel) {
     const char* Expected;
   };
   const TCase cases[] = {
-      {"\"abc\"", "abc"},           {"\"a\"\"b\"", "a\"b"}, {"\"\"\"\"", "\""}, {"\"\"", ""}, {"\"", ""},
-      {"\"abc", "\"abc"},           {"abc\"", "abc\""},     {"abc", "abc"},     {"", ""},     {"\"a\"b\"", "a\"b"},
-      {"'\"x\"'", "'\"x\"'"},
+      {"\"abc\"", "abc"}, {"\"a\"\"b\"", "a\"b"}, {"\"\"\"\"", "\""},     {"\"\"", ""},
+      {"\"", ""},         {"\"abc", "\"abc"},     {"abc\"", "abc\""},     {"abc", "abc"},
+      {"", ""},           {"\"a\"b\"", "a\"b"},   {"'\"x\"'", "'\"x\"'"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Value);

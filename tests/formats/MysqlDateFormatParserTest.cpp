@@ -1,5 +1,3 @@
-#include "formats/MysqlDateFormatParser.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,14 +5,15 @@
 
 #include "app/Errors.h"
 #include "formats/DateFormatRows.h"
+#include "formats/MysqlDateFormatParser.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {
 namespace {
 
+using test::kDateFormatRows;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
-using test::kDateFormatRows;
 
 TEST(TMysqlDateFormatParser, EveryRowHasItsNotationAndPreparedValue) {
   TMysqlDateFormatParser parser(LocaleSettings::English());
@@ -81,12 +80,14 @@ TEST(TMysqlDateFormatParser, PreparesValuesForTheirFormat) {
       {"IsoDateKeepsItsZoneLetter", "ISODate(\"2020-01-31T10:20:30.000Z\")", "ISODate", "2020-01-31T10:20:30.000Z"},
       {"IsoDateWithoutClosingIsEmpty", "ISODate(\"2020-01-31T10:20:30.000Z", "ISODate", ""},
       {"IsoDateOtherCaseIsEmpty", "isodate(\"2020-01-31\")", "ISODate", ""},
-      {"SevenFractionDigits", "2020-01-31 10:20:30.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff", "2020-01-31 10:20:30.123456"},
+      {"SevenFractionDigits", "2020-01-31 10:20:30.1234567", "yyyy-mm-dd hh24:mi:ss.fffffff",
+       "2020-01-31 10:20:30.123456"},
       {"SevenDigitsThroughTheDatabaseForm", "2020-01-31 10:20:30.1234567", "%Y-%m-%d %H:%i:%s.%f",
        "2020-01-31 10:20:30.123456"},
       {"NineDigitsThroughTheDatabaseForm", "2020-01-31 10:20:30.123456789", "%Y-%m-%d %H:%i:%s.%f",
        "2020-01-31 10:20:30.123456"},
-      {"ThreeDigitsThroughTheDatabaseForm", "2020-01-31 10:20:30.123", "%Y-%m-%d %H:%i:%s.%f", "2020-01-31 10:20:30.123"},
+      {"ThreeDigitsThroughTheDatabaseForm", "2020-01-31 10:20:30.123", "%Y-%m-%d %H:%i:%s.%f",
+       "2020-01-31 10:20:30.123"},
       {"SevenDigitsAndZoneKeepSixDigits", "2020-01-31 10:20:30.1000000 -05:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR",
        "2020-01-31 10:20:30.100000"},
       {"DesignatorMovesToTheEnd", "2020/01/31 PM 10:20:30", "yyyy/mm/dd AM hh:mi:ss", "2020/01/31 10:20:30 PM"},
@@ -138,8 +139,9 @@ TEST(TMysqlDateFormatParser, ShortValuesForFixedPositionsAreValueErrors) {
               ThrowsMessage<Error>(StrEq("'2020/01/31' does not fit the date format \"yyyy/mm/dd AM hh:mi:ss\"")));
   EXPECT_THAT([&] { (void)parser.PrepareValue("2020/01/31 PM", "yyyy-mm-dd AM hh:mi:ss"); },
               ThrowsMessage<Error>(StrEq("'2020/01/31 PM' does not fit the date format \"yyyy-mm-dd AM hh:mi:ss\"")));
-  EXPECT_THAT([&] { (void)parser.PrepareValue(" +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR"); },
-              ThrowsMessage<Error>(StrEq("' +01:00' does not fit the date format \"yyyy-mm-dd hh24:mi:ss.fffffff TZR\"")));
+  EXPECT_THAT(
+      [&] { (void)parser.PrepareValue(" +01:00", "yyyy-mm-dd hh24:mi:ss.fffffff TZR"); },
+      ThrowsMessage<Error>(StrEq("' +01:00' does not fit the date format \"yyyy-mm-dd hh24:mi:ss.fffffff TZR\"")));
   EXPECT_THAT([&] { (void)parser.PrepareValue("99999999", "Excel Date"); },
               ThrowsMessage<Error>(StrEq("'99999999' is not a valid date and time")));
   // Ten characters are enough, multi-byte ones counted as one.

@@ -1,11 +1,10 @@
-#include "formats/NumberFormatParser.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "app/Errors.h"
+#include "formats/NumberFormatParser.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {
