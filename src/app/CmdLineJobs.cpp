@@ -157,6 +157,12 @@ void TDBConvertCmdLineProcessor::RunSession() {
     Result().Fail();
     return;
   }
+  // An empty, binary or foreign file would otherwise run as a session of defaults only.
+  if (!TMyIniFile(std::filesystem::absolute(FSessionFile).string()).SectionExists(kSessionSectionName)) {
+    Logger().Error("invalid session file: " + FSessionFile + ", it has no [" + kSessionSectionName + "] section.");
+    Result().Fail();
+    return;
+  }
   TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result()).Run(FSessionFile, LogFileName());
 }
 

@@ -120,6 +120,12 @@ TEST_F(TCmdLineProcessorTest, WithoutLogFileNothingIsWritten) {
 TEST_F(TCmdLineProcessorTest, JobMessages) {
   const std::string upper = Dir.Write("daily.LDR", "[Load]\r\n");
   const std::string blanks = Dir.File("my \"daily\" sessions/a=b.ldr");
+  const std::string noLoad = Dir.Write("logon-only.ldr", "[TargetDB]\r\nServer=db1\r\n");
+  const std::string empty = Dir.Write("empty.ldr", "");
+  const std::string binary = Dir.Write("binary.ldr", std::string("\x7f" "ELF\x02\x01\0\0[Lo\xff\xfe", 13));
+  const auto noLoadError = [](const std::string& path) {
+    return "[error]\tinvalid session file: " + path + ", it has no [Load] section.";
+  };
   const std::string workspace =
       Dir.Write("list.txt", "\r\n" + Dir.File("gone.ldr") + "\r\n" + upper + "\r\n");
   struct Row {
@@ -131,6 +137,9 @@ TEST_F(TCmdLineProcessorTest, JobMessages) {
       {"missing session", {"session=" + Dir.File("x.ldr")}, {"[error]\tsession file: " + Dir.File("x.ldr") + " not exists."}, 1},
       {"extension compared exactly", {"session=" + upper}, {"[info]\t" + upper, "[error]\tinvalid session file: " + upper}, 1},
       {"blanks, quotes and equals in a value", {" Session =  " + blanks + " \t"}, {"[error]\tsession file: " + blanks + " not exists."}, 1},
+      {"no Load section", {"session=" + noLoad}, {"[info]\t" + noLoad, noLoadError(noLoad)}, 1},
+      {"empty session file", {"session=" + empty}, {"[info]\t" + empty, noLoadError(empty)}, 1},
+      {"binary session file", {"session=" + binary}, {"[info]\t" + binary, noLoadError(binary)}, 1},
       {"missing workspace", {"workspace=" + Dir.File("w.txt")}, {"[error]\tworkspace file: " + Dir.File("w.txt") + " not exists."}, 1},
       {"workspace lines taken as they are",
        {"workspace=" + workspace},
