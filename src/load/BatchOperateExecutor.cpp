@@ -72,10 +72,17 @@ void TBatchOperateExecutor::PrepareBuffer(TBuffer& buffer, TUniQuery& query) {
   query.SetArrayBinding(FArrayBinding);
   query.Params().SetValueCount(BatchSize());
   buffer.Params.clear();
+  buffer.FormatParams.clear();
   for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
     TUniParam& param = query.ParamByName(creator.ParamName(i));
     param.SetDataType(ParamTypeOf(creator, i));
     buffer.Params.push_back(&param);
+    TUniParam* format = nullptr;
+    if (!creator.FormatParamName(i).empty()) {
+      format = &query.ParamByName(creator.FormatParamName(i));
+      format->SetDataType(TUniDataType::String);
+    }
+    buffer.FormatParams.push_back(format);
   }
   buffer.Cells.assign(FFieldCount * static_cast<std::size_t>(BatchSize()), TCell{});
 }
@@ -111,10 +118,14 @@ void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, 
   cell.Set = true;
   buffer.RawArena += text;
   TUniParam& param = *buffer.Params[static_cast<std::size_t>(fieldIndex)];
+  TUniParam* format = buffer.FormatParams[static_cast<std::size_t>(fieldIndex)];
   try {
-    BindParamValue(param, slot, Creator().ParamValue(fieldIndex, text, FScratch));
+    const TParamValue value = Creator().ParamValue(fieldIndex, text, FScratch);
+    BindParamValue(param, slot, value);
+    if (format != nullptr) BindFormatValue(*format, slot, value);
   } catch (const std::exception& e) {
     param.SetNull(slot);
+    if (format != nullptr) format->SetNull(slot);
     throw Error("TBatchOperateExecutor.SetValue " + Creator().FieldName(fieldIndex) + "\r\n" + e.what());
   }
 }
@@ -124,7 +135,9 @@ void TBatchOperateExecutor::PostRow(std::int32_t row) {
   TBuffer& buffer = Filling();
   // A field the row did not set is NULL, never a value left from an abandoned row.
   for (std::size_t i = 0; i < FFieldCount; ++i) {
-    if (!Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set) buffer.Params[i]->SetNull(buffer.Count);
+    if (Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set) continue;
+    buffer.Params[i]->SetNull(buffer.Count);
+    if (buffer.FormatParams[i] != nullptr) buffer.FormatParams[i]->SetNull(buffer.Count);
   }
   ++buffer.Count;
   ++FPosted;

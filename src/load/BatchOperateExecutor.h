@@ -61,6 +61,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::unique_ptr<TUniQuery> OwnQuery;
     TUniQuery* Query = nullptr;
     std::vector<TUniParam*> Params;
+    std::vector<TUniParam*> FormatParams;  // per field; null unless its format is detected per record
     std::string RawArena;
     std::vector<TCell> Cells;
     std::int32_t Start = 0;  // run row number (from 0) of its first row

@@ -42,4 +42,12 @@ void BindParamValue(TUniParam& param, int slot, const TParamValue& value) {
   }
 }
 
+void BindFormatValue(TUniParam& param, int slot, const TParamValue& value) {
+  if (value.Kind == TParamValue::TKind::Null) {
+    param.SetNull(slot);
+  } else {
+    param.SetText(slot, value.Format);
+  }
+}
+
 }  // namespace corvina

@@ -15,5 +15,7 @@ TUniDataType ParamTypeOf(const TSqlCreator& creator, std::int32_t fieldIndex);
 
 // Puts a converted value into one slot; NULL is set explicitly so no earlier value survives.
 void BindParamValue(TUniParam& param, int slot, const TParamValue& value);
+// The conversion format of a date detected per record, NULL with a NULL value.
+void BindFormatValue(TUniParam& param, int slot, const TParamValue& value);
 
 }  // namespace corvina

@@ -47,10 +47,17 @@ void TOneByOneExecutor::Begin() {
     if (!creator.HasLobFields()) query.Prepare();
     connection.StartTransaction();
     FParams.clear();
+    FFormatParams.clear();
     for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
       TUniParam& param = query.ParamByName(creator.ParamName(i));
       param.SetDataType(ParamTypeOf(creator, i));
       FParams.push_back(&param);
+      TUniParam* format = nullptr;
+      if (!creator.FormatParamName(i).empty()) {
+        format = &query.ParamByName(creator.FormatParamName(i));
+        format->SetDataType(TUniDataType::String);
+      }
+      FFormatParams.push_back(format);
     }
   } catch (const TDBError&) {
     throw;  // the database layer's text already starts with the statement
@@ -88,17 +95,23 @@ void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, cons
     BindValue(fieldIndex, text);
   } catch (const std::exception& e) {
     FParams[index]->SetNull(0);
+    if (FFormatParams[index] != nullptr) FFormatParams[index]->SetNull(0);
     throw Error("TOneByOneExecutor.SetValue " + creator.FieldName(fieldIndex) + "\r\n" + e.what());
   }
 }
 
 void TOneByOneExecutor::BindValue(std::int32_t fieldIndex, const std::string& text) {
-  BindParamValue(*FParams[static_cast<std::size_t>(fieldIndex)], 0, Creator().ParamValue(fieldIndex, text, FScratch));
+  const auto index = static_cast<std::size_t>(fieldIndex);
+  const TParamValue value = Creator().ParamValue(fieldIndex, text, FScratch);
+  BindParamValue(*FParams[index], 0, value);
+  if (FFormatParams[index] != nullptr) BindFormatValue(*FFormatParams[index], 0, value);
 }
 
 void TOneByOneExecutor::BindUnset() {
   for (std::size_t i = 0; i < FParams.size(); ++i) {
-    if (!FCurrent.Set[i]) FParams[i]->SetNull(0);
+    if (FCurrent.Set[i]) continue;
+    FParams[i]->SetNull(0);
+    if (FFormatParams[i] != nullptr) FFormatParams[i]->SetNull(0);
   }
 }
 
@@ -149,6 +162,7 @@ std::string TOneByOneExecutor::RunOpenRowsAgain() {
           BindValue(static_cast<std::int32_t>(i), open.Values[i]);
         } else {
           FParams[i]->SetNull(0);
+          if (FFormatParams[i] != nullptr) FFormatParams[i]->SetNull(0);
         }
       }
       Execute();

@@ -142,15 +142,26 @@ void TSqlCreator::ClassifyFields() {
 }
 
 void TSqlCreator::ComputeExpressions() {
+  TNameSet used;
+  for (const TFieldInfo& field : FFields) used.Add(field.ParamName);
   for (TFieldInfo& field : FFields) {
-    field.Expression = (field.IsDate && !field.IsLob) ? DateExpression(field) : ":" + field.ParamName;
+    field.FormatParamName.clear();
+    field.Expression = (field.IsDate && !field.IsLob) ? DateExpression(field, used) : ":" + field.ParamName;
   }
 }
 
-std::string TSqlCreator::DateExpression(const TFieldInfo& field) const {
+std::string TSqlCreator::DateExpression(TFieldInfo& field, TNameSet& usedNames) const {
   const TFieldType type = FTableStruct->FieldTypes().Empty() ? TFieldType::ftDateTime : field.Type;
   const std::string format = TrimCopy(FTableStruct->DateParser().ToSqlFormat(field.DateSetting));
   const std::string placeholder = ":" + field.ParamName;
+  if (field.DateFormat.DetectPerRecord) {
+    // Each value brings its own format, so the format is a parameter too.
+    std::string name = CutCharacters(field.ParamName, kParamNameChars) + "_f";
+    while (usedNames.Contains(name)) name = MakeUniqueName(name, kParamNameMax, kParamSuffixWidth);
+    usedNames.Add(name);
+    field.FormatParamName = name;
+    return FHelper->GetStringToDateFunction(type) + "(" + placeholder + ",:" + name + ")";
+  }
   if (format.empty() || SameTextAscii(format, TTableStruct::kAutoDetect)) return placeholder;
   if (format.find(kParamNameToken) != std::string::npos) {
     CheckExpressionTemplate(field.Name, format);
@@ -264,6 +275,9 @@ const std::string& TSqlCreator::FieldName(std::int32_t fieldIndex) const { retur
 const std::string& TSqlCreator::ParamName(std::int32_t fieldIndex) const { return Field(fieldIndex).ParamName; }
 TFieldType TSqlCreator::FieldType(std::int32_t fieldIndex) const { return Field(fieldIndex).Type; }
 const std::string& TSqlCreator::ValueExpression(std::int32_t fieldIndex) const { return Field(fieldIndex).Expression; }
+const std::string& TSqlCreator::FormatParamName(std::int32_t fieldIndex) const {
+  return Field(fieldIndex).FormatParamName;
+}
 bool TSqlCreator::IsDateField(std::int32_t fieldIndex) const { return Field(fieldIndex).IsDate; }
 bool TSqlCreator::IsNumberField(std::int32_t fieldIndex) const { return Field(fieldIndex).IsNumber; }
 bool TSqlCreator::IsLobField(std::int32_t fieldIndex) const { return Field(fieldIndex).IsLob; }

@@ -29,10 +29,12 @@ struct TParamValue {
   std::int64_t Int = 0;
   double Float = 0;
   std::string_view Text;
+  // A date of a field whose format is detected per record: the conversion format of this value.
+  std::string_view Format;
 
-  static TParamValue OfInteger(std::int64_t value) { return {TKind::Integer, value, 0, {}}; }
-  static TParamValue OfFloat(double value) { return {TKind::Float, 0, value, {}}; }
-  static TParamValue OfText(std::string_view text) { return {TKind::Text, 0, 0, text}; }
+  static TParamValue OfInteger(std::int64_t value) { return {TKind::Integer, value, 0, {}, {}}; }
+  static TParamValue OfFloat(double value) { return {TKind::Float, 0, value, {}, {}}; }
+  static TParamValue OfText(std::string_view text) { return {TKind::Text, 0, 0, text, {}}; }
 };
 
 // Turns a destination table description into the statements that load rows, and raw text values
@@ -75,6 +77,9 @@ class TSqlCreator : public TObject {
   const std::string& ParamName(std::int32_t fieldIndex) const;
   TFieldType FieldType(std::int32_t fieldIndex) const;
   const std::string& ValueExpression(std::int32_t fieldIndex) const;
+  // The parameter that carries the conversion format of a date field detected per record; empty
+  // for every other field.
+  const std::string& FormatParamName(std::int32_t fieldIndex) const;
   bool IsDateField(std::int32_t fieldIndex) const;
   bool IsNumberField(std::int32_t fieldIndex) const;
   bool IsLobField(std::int32_t fieldIndex) const;
@@ -118,7 +123,9 @@ class TSqlCreator : public TObject {
   void ComputeParamNames();
   void ClassifyFields();
   void ComputeExpressions();
-  std::string DateExpression(const TFieldInfo& field) const;
+  std::string DateExpression(TFieldInfo& field, TNameSet& usedNames) const;
+  // The conversion format of one value of a field detected per record.
+  const std::string& RecordSqlFormat(std::string_view value);
   std::string EscapeText(std::string_view text) const;
   const TFieldInfo& Field(std::int32_t fieldIndex) const;
   TFieldInfo& Field(std::int32_t fieldIndex);
@@ -135,6 +142,7 @@ class TSqlCreator : public TObject {
   TNameSet FNumericFromTypes;
   bool FHasBlobField = false;
   mutable bool FEscapedWithoutConnection = false;
+  std::string FRecordFormat;
 };
 
 }  // namespace corvina

@@ -20,6 +20,8 @@ struct TSqlCreator::TFieldInfo {
   std::string Expression;
   std::string DateSetting;
   TDateValueFormat DateFormat;  // the setting resolved once
+  // "detect per record": the conversion format travels as a second parameter of this name.
+  std::string FormatParamName;
   bool HasNullMarker = false;
   std::string NullMarker;
   TNumberFormat NumberFormat = TNumberFormat::nfUndefined;

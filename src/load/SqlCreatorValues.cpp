@@ -95,7 +95,9 @@ TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& 
     const std::string_view trimmed = TrimView(raw);
     if (IsBlankDate(trimmed)) return out;
     FTableStruct->DateParser().PrepareValueInto(field.DateFormat, trimmed, scratch);
-    return TParamValue::OfText(scratch);
+    TParamValue date = TParamValue::OfText(scratch);
+    if (!field.FormatParamName.empty()) date.Format = RecordSqlFormat(trimmed);
+    return date;
   }
   if (field.Kind == TBindKind::Boolean) {
     const std::string_view trimmed = TrimView(raw);
@@ -137,6 +139,7 @@ std::string TSqlCreator::Literal(std::int32_t fieldIndex, const std::string& val
       if (wholeExpression != nullptr) *wholeExpression = true;
       return "null";
     }
+    if (!field.FormatParamName.empty()) FRecordFormat = RecordSqlFormat(text);
     return QuotedLiteral(ConvertDate(fieldIndex, text));
   }
   if (isNull) return "null";
@@ -159,7 +162,19 @@ std::string TSqlCreator::FillLiteral(const std::string& statement, std::int32_t 
   const std::string literal = Literal(fieldIndex, value, &whole);
   const TFieldInfo& field = Field(fieldIndex);
   const std::string target = whole ? field.Expression : ":" + field.ParamName;
-  return ReplaceOutsideQuotes(statement, target, literal, BackslashEscapes());
+  std::string filled = ReplaceOutsideQuotes(statement, target, literal, BackslashEscapes());
+  if (!whole && !field.FormatParamName.empty()) {
+    filled = ReplaceOutsideQuotes(filled, ":" + field.FormatParamName, QuotedLiteral(FRecordFormat), BackslashEscapes());
+  }
+  return filled;
+}
+
+const std::string& TSqlCreator::RecordSqlFormat(std::string_view value) {
+  TDateFormatParser& parser = FTableStruct->DateParser();
+  std::string name = parser.DetectFormat(value);
+  if (SameTextAscii(name, kCannotDetect)) name = TDateFormatParser::kDefaultFormat;
+  FRecordFormat = parser.ToSqlFormat(name);
+  return FRecordFormat;
 }
 
 std::string TSqlCreator::QuotedLiteral(std::string_view text) { return "'" + EscapeText(text) + "'"; }

@@ -301,6 +301,18 @@ TEST_F(MysqlWriterTest, ThePortableMultiRowPathLoadsAndReplays) {
   EXPECT_EQ(FWriter.Query().LastArrayBinding(), TArrayBinding::MultiRow);
 }
 
+TEST_F(MysqlWriterTest, DatesDetectedPerRecordLoadOnEveryPath) {
+  for (const char* loadType : {"Append", "Upsert"}) {
+    SCOPED_TRACE(loadType);
+    Open("id int primary key, d date, s varchar(3)", loadType, "id");
+    FTable.DateFormats().Set("d", "detect per record");
+    const test::TLoadResult result = test::RunRows(
+        FWriter, {{"1", "31/01/2021", "a"}, {"2", "2021-02-01", "toolong"}, {"3", "Feb 03, 2021", "c"}, {"4", "", "d"}});
+    EXPECT_EQ(result.ErrorRows, 1);
+    EXPECT_THAT(Rows(), ElementsAre("1|2021-01-31|a", "3|2021-02-03|c", "4|NULL|d"));
+  }
+}
+
 TEST_F(MysqlWriterTest, RowByRowCommitsAndUpdatesManyRows) {
   Open("id int primary key, n int", "Update", "id");
   std::string values;

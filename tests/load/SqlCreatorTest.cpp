@@ -125,6 +125,21 @@ TEST_F(SqlCreatorTest, DateFieldsUseStrToDateWithTheirFormat) {
   EXPECT_EQ(FCreator.ValueExpression(2), ":p_free_0");
 }
 
+TEST_F(SqlCreatorTest, FormatsDetectedPerRecordTravelWithEachValue) {
+  FTable.DateFormats().Set("d", "detect per record");
+  Define({{"d", TFieldType::ftDate}});
+  EXPECT_EQ(FCreator.ValueExpression(0), "str_to_date(:p_d_0,:p_d_0_f)");
+  EXPECT_EQ(FCreator.FormatParamName(0), "p_d_0_f");
+  const std::string expression = FCreator.ValueExpression(0);
+  EXPECT_EQ(FCreator.FillLiteral(expression, 0, "31/01/2021"), "str_to_date('31/01/2021','%d/%m/%Y')");
+  EXPECT_EQ(FCreator.FillLiteral(expression, 0, "2021-02-01"), "str_to_date('2021-02-01','%Y-%m-%d')");
+  EXPECT_EQ(FCreator.FillLiteral(expression, 0, ""), "null");
+  std::string scratch;
+  const TParamValue value = FCreator.ParamValue(0, "31.01.2021", scratch);
+  EXPECT_EQ(value.Text, "31.01.2021");
+  EXPECT_EQ(value.Format, "%d.%m.%Y");
+}
+
 TEST_F(SqlCreatorTest, ExpressionTemplatesAreCheckedBeforeUse) {
   FTable.DateFormats().Set("d", "cast(ParamName as date)");
   Define({{"d", TFieldType::ftDate}});
