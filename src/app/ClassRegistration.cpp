@@ -3,6 +3,7 @@
 #include "db/DBLogon.h"
 #include "db/MysqlDbClasses.h"
 #include "load/MysqlWriter.h"
+#include "model/ModelClasses.h"
 
 namespace corvina {
 
@@ -24,6 +25,6 @@ void RegisterMysqlClasses() {
 }
 
 // The session classes add their TRttiUtil::RegisterClass calls here as they are built.
-void RegisterPelloraClasses() {}
+void RegisterPelloraClasses() { RegisterModelClasses(); }
 
 }  // namespace corvina

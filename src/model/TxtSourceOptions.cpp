@@ -2,7 +2,6 @@
 
 #include "app/Errors.h"
 #include "platform/IniFile.h"
-#include "text/TxtParseOptions.h"
 #include "text/TxtReader.h"
 
 namespace corvina {
@@ -33,27 +32,27 @@ bool TTxtFileChoiceOptions::IsSame(const TDataConvertModel& other) const {
 
 // ---- TTxtSourceOptions ----
 
-TTxtSourceOptions::TTxtSourceOptions() : FParseOptions(std::make_unique<TTxtParseOptions>()) {}
+TTxtSourceOptions::TTxtSourceOptions() = default;
 
 TTxtSourceOptions::~TTxtSourceOptions() = default;
 
 void TTxtSourceOptions::SaveToFile(const std::string& fileName, const std::string& section) const {
   TFileSourceOptions::SaveToFile(fileName, section);
   if (IsOneToOne()) FFileChoice.SaveToFile(fileName, section);
-  FParseOptions->SaveToFile(fileName, section);
+  FParseOptions.SaveToFile(fileName, section);
 }
 
 void TTxtSourceOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   TFileSourceOptions::LoadFromFile(fileName, section);
   if (IsOneToOne()) FFileChoice.LoadFromFile(fileName, section);
-  FParseOptions->LoadFromFile(fileName, section);
+  FParseOptions.LoadFromFile(fileName, section);
   SourceName = NameOfFile(GetFile());
 }
 
 bool TTxtSourceOptions::IsSame(const TDataConvertModel& other) const {
   if (!TFileSourceOptions::IsSame(other)) return false;
   const auto* o = dynamic_cast<const TTxtSourceOptions*>(&other);
-  if (o == nullptr || !FParseOptions->IsSame(*o->FParseOptions)) return false;
+  if (o == nullptr || !FParseOptions.IsSame(o->FParseOptions)) return false;
   return IsOneToOne() || FFileChoice.IsSame(o->FFileChoice);
 }
 
@@ -63,8 +62,8 @@ void TTxtSourceOptions::ConfigureReader() {
   TFileSourceOptions::ConfigureReader();
   auto* reader = dynamic_cast<TTxtReader*>(&Reader());
   if (reader == nullptr) throw Error("TTxtSourceOptions needs a text reader, not " + Reader().ClassName());
-  FParseOptions->FileName = GetFile();
-  FParseOptions->ApplyToReader(*reader);
+  FParseOptions.FileName = GetFile();
+  FParseOptions.ApplyToReader(*reader);
 }
 
 std::string TTxtSourceOptions::Description() const {
@@ -77,7 +76,7 @@ std::string TTxtSourceOptions::GetFile() const { return IsOneToOne() ? FFileChoi
 void TTxtSourceOptions::SetFile(const std::string& fileName) {
   TFileSourceOptions::SetFile(fileName);
   if (IsOneToOne()) FFileChoice.SourceFile = fileName;
-  FParseOptions->FileName = fileName;
+  FParseOptions.FileName = fileName;
 }
 
 }  // namespace corvina

@@ -4,10 +4,9 @@
 #include <string>
 
 #include "model/SourceOptions.h"
+#include "model/TxtParseSettings.h"
 
 namespace corvina {
-
-class TTxtParseOptions;
 
 // The file chosen on the wizard's first page of a one-file import.
 class TTxtFileChoiceOptions final : public TDataConvertModel {
@@ -40,14 +39,14 @@ class TTxtSourceOptions final : public TFileSourceOptions {
 
   TTxtFileChoiceOptions& FileChoice() { return FFileChoice; }
   const TTxtFileChoiceOptions& FileChoice() const { return FFileChoice; }
-  TTxtParseOptions& ParseOptions() { return *FParseOptions; }
-  const TTxtParseOptions& ParseOptions() const { return *FParseOptions; }
+  TTxtParseSettings& ParseOptions() { return FParseOptions; }
+  const TTxtParseSettings& ParseOptions() const { return FParseOptions; }
 
  private:
   bool IsOneToOne() const { return SetType == kSetType1To1; }
 
   TTxtFileChoiceOptions FFileChoice;
-  std::unique_ptr<TTxtParseOptions> FParseOptions;
+  TTxtParseSettings FParseOptions;
 };
 
 }  // namespace corvina
