@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "app/ClassRegistration.h"
+#include "app/PelloraSessionObjectFactory.h"
 #include "db/DbTestSupport.h"
 #include "engine/Outputer.h"
 #include "engine/SessionExecutor.h"
@@ -94,6 +96,28 @@ TEST_F(ConvertSessionDbTest, UpdateWithoutAKeyFailsBeforeAnyRow) {
   EXPECT_EQ(Outcomes[0].Result, "Failed");
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + FTable->Name() + "` where name = 'old'"), "2");
   EXPECT_THAT(test::TempDir::Read(FDir.File("run.log")), HasSubstr("needs an update key"));
+}
+
+TEST_F(ConvertSessionDbTest, ASessionFileImportsItsTextFile) {
+  RegisterStartupClasses();
+  const std::string data = FDir.Write("orders.csv", "id;name\n1;a\n2;\"b;c\"\n3;d\n");
+  const std::string file = FDir.Write("orders.ldr", "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\n"
+                                                    "DestType=Table\r\nSourceFile=" + data +
+                                                    "\r\nSourceDelimiter=;\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\n"
+                                                    "DestTable=" + FTable->Name() + "\r\nLoadType=1\r\n"
+                                                    "DestFields=name###|id###\r\nColumns=2|1\r\n"
+                                                    "SelectedColumnNames=name|id\r\n");
+  TPelloraSessionObjectFactory factory;
+  const auto session = factory.LoadSession(file);
+  dynamic_cast<TTableDestOptions&>(session->DestSetOptions().DestOptions()).SetDestConnection(&FConnection);
+  ASSERT_TRUE(Run(*session));
+  ASSERT_EQ(Outcomes.size(), 1u);
+  EXPECT_EQ(Outcomes[0].Name, data);
+  EXPECT_EQ(Outcomes[0].Result, "Success");
+  EXPECT_EQ(Outcomes[0].ConvertedRows, 3);
+  EXPECT_EQ(test::Scalar(FConnection, "select group_concat(concat(id, '=', name) order by id) from `" +
+                                          FTable->Name() + "`"),
+            "1=a,2=b;c,3=d");
 }
 
 }  // namespace
