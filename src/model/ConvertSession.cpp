@@ -223,6 +223,8 @@ void TConvertSession::DescribeAll() const {
   for (const TDataConvertModel* option : Options()) Global().Debug(option->Describe());
 }
 
-void TConvertSession::ItemsSucceeded(const std::vector<std::string>& names) { FSourceSetOptions->ItemsSucceeded(names); }
+void TConvertSession::ItemsSucceeded(const std::vector<std::string>& names) {
+  FSourceSetOptions->ItemsSucceeded(names);
+}
 
 }  // namespace corvina

@@ -27,7 +27,8 @@ std::int32_t TItemMapOptions::ItemCount() const {
 }
 
 void TNTo1ItemMapOptions::SelectItem(std::int32_t index) {
-  if (SourceSet() == nullptr || DestSet() == nullptr) throw Error("TNTo1ItemMapOptions has no source or destination set");
+  if (SourceSet() == nullptr || DestSet() == nullptr)
+    throw Error("TNTo1ItemMapOptions has no source or destination set");
   SourceSet()->PrepareItem(index);
   DestSet()->DestOptions().MarkNTo1Item(index == 0, index + 1 == ItemCount());
 }

@@ -21,20 +21,21 @@ namespace {
 // The set, destination and map objects of the session's kind, each with the options the
 // factory's tables name for its type.
 std::unique_ptr<TConvertSession> NewSession(std::unique_ptr<TConvertTypeOptions> typeOptions,
-                                            const TSessionFileSetting& setting,
-                                            TConvertSessionObjectFactory& factory) {
+                                            const TSessionFileSetting& setting, TConvertSessionObjectFactory& factory) {
   auto sourceSet = TRttiUtil::CastTo<TSourceSetOptions>(factory.NewSourceSetOptions(*typeOptions), "TSourceSetOptions");
   auto* nItemSet = dynamic_cast<TNItemSourceSetOptions*>(sourceSet.get());
   const std::string sourceType =
       nItemSet != nullptr ? TConvertTypeOptions::SetBaseType(typeOptions->SourceType) : typeOptions->SourceType;
   if (nItemSet != nullptr) {
-    nItemSet->SetChoiceOptions(TRttiUtil::CastTo<TSourceSetChoiceOptions>(
-        factory.NewSourceSetChoiceOptions(sourceType), "TSourceSetChoiceOptions"));
+    nItemSet->SetChoiceOptions(TRttiUtil::CastTo<TSourceSetChoiceOptions>(factory.NewSourceSetChoiceOptions(sourceType),
+                                                                          "TSourceSetChoiceOptions"));
   }
-  sourceSet->SetSourceOptions(TRttiUtil::CastTo<TSourceOptions>(factory.NewSourceOptions(sourceType), "TSourceOptions"));
+  sourceSet->SetSourceOptions(
+      TRttiUtil::CastTo<TSourceOptions>(factory.NewSourceOptions(sourceType), "TSourceOptions"));
 
   auto destSet = TRttiUtil::CastTo<TDestSetOptions>(factory.NewDestSetOptions(*typeOptions), "TDestSetOptions");
-  destSet->SetDestOptions(TRttiUtil::CastTo<TDestOptions>(factory.NewDestOptions(typeOptions->DestType), "TDestOptions"));
+  destSet->SetDestOptions(
+      TRttiUtil::CastTo<TDestOptions>(factory.NewDestOptions(typeOptions->DestType), "TDestOptions"));
   auto itemMap = TRttiUtil::CastTo<TItemMapOptions>(factory.NewItemMapOptions(*typeOptions), "TItemMapOptions");
 
   auto session = std::make_unique<TConvertSession>(std::move(typeOptions), std::move(sourceSet), std::move(destSet),

@@ -102,8 +102,8 @@ class TTableDestOptions final : public TDestOptions {
   TDestSchemaOptions FSchemaOptions;
   TDestTableOptions FTableOptions;
   TDBTableStruct FTableStruct;
-  TDBObjectFactory* FFactory = nullptr;      // borrowed
-  TUniConnection* FConnection = nullptr;     // borrowed
+  TDBObjectFactory* FFactory = nullptr;   // borrowed
+  TUniConnection* FConnection = nullptr;  // borrowed
   std::unique_ptr<TDataWriter> FDBWriter;
   std::unique_ptr<TDataWriter> FSqlWriter;
 };

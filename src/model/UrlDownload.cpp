@@ -104,8 +104,7 @@ std::string CaFileOf(const TDownloadSettings& settings) {
   return env != nullptr ? env : "";
 }
 
-void SetOptions(CURL* curl, const std::string& url, const TDownloadSettings& settings, TSink& sink,
-                char* errorBuffer) {
+void SetOptions(CURL* curl, const std::string& url, const TDownloadSettings& settings, TSink& sink, char* errorBuffer) {
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -124,8 +123,8 @@ void SetOptions(CURL* curl, const std::string& url, const TDownloadSettings& set
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
 }
 
-std::string FailureText(CURL* curl, CURLcode code, const char* errorBuffer, const TSink& sink,
-                        const std::string& url, const std::string& fileName) {
+std::string FailureText(CURL* curl, CURLcode code, const char* errorBuffer, const TSink& sink, const std::string& url,
+                        const std::string& fileName) {
   if (code == CURLE_HTTP_RETURNED_ERROR) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);

@@ -1,14 +1,13 @@
-#include "model/ConvertItem.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ModelFakes.h"
 #include "app/Errors.h"
 #include "app/Log.h"
 #include "engine/BadRecordFile.h"
+#include "model/ConvertItem.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertTypeOptions.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {

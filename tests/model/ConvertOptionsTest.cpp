@@ -1,7 +1,6 @@
-#include "model/ConvertOptions.h"
-
 #include <gtest/gtest.h>
 
+#include "model/ConvertOptions.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
 

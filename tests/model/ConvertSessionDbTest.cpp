@@ -1,11 +1,10 @@
 // A session filled in code runs through the session executor into the test server.
-#include "model/ConvertSession.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <memory>
 
+#include "ModelFakes.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "db/DbTestSupport.h"
@@ -13,12 +12,12 @@
 #include "engine/SessionExecutor.h"
 #include "load/LoadTestSupport.h"
 #include "model/ConvertOptions.h"
+#include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/ItemMapOptions.h"
 #include "model/SourceSetOptions.h"
 #include "model/TableDestOptions.h"
 #include "support/TempDir.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {
@@ -31,8 +30,8 @@ class ConvertSessionDbTest : public ::testing::Test {
     test::RegisterLoadClasses();
     ASSERT_TRUE(test::ConfigureTestConnection(FConnection));
     FConnection.Connect();
-    FTable = std::make_unique<test::TScopedTable>(FConnection, "session",
-                                                  "id int not null primary key, name varchar(5)");
+    FTable =
+        std::make_unique<test::TScopedTable>(FConnection, "session", "id int not null primary key, name varchar(5)");
   }
 
   std::unique_ptr<TConvertSession> NewSession(std::vector<std::vector<std::string>> rows) {
@@ -101,12 +100,16 @@ TEST_F(ConvertSessionDbTest, UpdateWithoutAKeyFailsBeforeAnyRow) {
 TEST_F(ConvertSessionDbTest, ASessionFileImportsItsTextFile) {
   RegisterStartupClasses();
   const std::string data = FDir.Write("orders.csv", "id;name\n1;a\n2;\"b;c\"\n3;d\n");
-  const std::string file = FDir.Write("orders.ldr", "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\n"
-                                                    "DestType=Table\r\nSourceFile=" + data +
-                                                    "\r\nSourceDelimiter=;\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\n"
-                                                    "DestTable=" + FTable->Name() + "\r\nLoadType=1\r\n"
-                                                    "DestFields=name###|id###\r\nColumns=2|1\r\n"
-                                                    "SelectedColumnNames=name|id\r\n");
+  const std::string file = FDir.Write("orders.ldr",
+                                      "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\n"
+                                      "DestType=Table\r\nSourceFile=" +
+                                          data +
+                                          "\r\nSourceDelimiter=;\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\n"
+                                          "DestTable=" +
+                                          FTable->Name() +
+                                          "\r\nLoadType=1\r\n"
+                                          "DestFields=name###|id###\r\nColumns=2|1\r\n"
+                                          "SelectedColumnNames=name|id\r\n");
   TPelloraSessionObjectFactory factory;
   const auto session = factory.LoadSession(file);
   dynamic_cast<TTableDestOptions&>(session->DestSetOptions().DestOptions()).SetDestConnection(&FConnection);
@@ -115,9 +118,9 @@ TEST_F(ConvertSessionDbTest, ASessionFileImportsItsTextFile) {
   EXPECT_EQ(Outcomes[0].Name, data);
   EXPECT_EQ(Outcomes[0].Result, "Success");
   EXPECT_EQ(Outcomes[0].ConvertedRows, 3);
-  EXPECT_EQ(test::Scalar(FConnection, "select group_concat(concat(id, '=', name) order by id) from `" +
-                                          FTable->Name() + "`"),
-            "1=a,2=b;c,3=d");
+  EXPECT_EQ(
+      test::Scalar(FConnection, "select group_concat(concat(id, '=', name) order by id) from `" + FTable->Name() + "`"),
+      "1=a,2=b;c,3=d");
 }
 
 }  // namespace

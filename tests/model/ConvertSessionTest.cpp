@@ -1,20 +1,19 @@
-#include "model/ConvertSession.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "ModelFakes.h"
 #include "app/Errors.h"
 #include "model/ConvertOptions.h"
+#include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/FolderChoiceOptions.h"
 #include "model/ItemMapOptions.h"
 #include "model/SourceSetOptions.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {
@@ -30,9 +29,8 @@ const TSessionFileSetting kFolderSetting{"FolderSessionList", "Load Files(*.ldm)
 // A 1-to-1 session over an in-memory source and destination, built as the factory would.
 std::unique_ptr<TConvertSession> NewFileSession(const TConvertTypeOptions& type) {
   auto sourceSet = std::make_unique<T1ItemSourceSetOptions>(type.SourceType);
-  sourceSet->SetSourceOptions(
-      std::make_unique<test::TMemorySourceOptions>(std::vector<std::string>{"id", "name"},
-                                                   std::vector<std::vector<std::string>>{{"1", "a"}, {"2", "b"}}));
+  sourceSet->SetSourceOptions(std::make_unique<test::TMemorySourceOptions>(
+      std::vector<std::string>{"id", "name"}, std::vector<std::vector<std::string>>{{"1", "a"}, {"2", "b"}}));
   auto destSet = std::make_unique<T1ItemDestSetOptions>(type.DestType);
   destSet->SetDestOptions(std::make_unique<test::TMemoryDestOptions>());
   auto session = std::make_unique<TConvertSession>(type.Copy(), std::move(sourceSet), std::move(destSet),
@@ -80,7 +78,8 @@ TEST(TConvertSession, SavesEveryOptionObjectInOrderIntoTheLoadSection) {
   EXPECT_EQ(test::TempDir::Read(file),
             "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceStoreType=\r\n"
             "Columns=1|2\r\nSelectedColumnNames=id|name\r\nMapColumns=0\r\nSourceFile=/in/orders.csv\r\n"
-            "SourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\nMemoryTable=orders\r\nLoadRowsType=All\r\nLoadRows=0\r\nSkipRows=0\r\n"
+            "SourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\nMemoryTable=orders\r\nLoadRowsType="
+            "All\r\nLoadRows=0\r\nSkipRows=0\r\n"
             "ErrorsToAllow=5\r\nLogFile=/logs/orders.log\r\n");
   EXPECT_EQ(session->FileName(), file);
 }

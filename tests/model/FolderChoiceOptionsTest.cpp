@@ -1,15 +1,14 @@
-#include "model/FolderChoiceOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <filesystem>
 
+#include "ModelFakes.h"
 #include "app/Errors.h"
+#include "model/FolderChoiceOptions.h"
 #include "model/SourceOptions.h"
 #include "support/TempDir.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {
@@ -173,9 +172,12 @@ TEST(TFolderChoiceOptions, NeverReplacesAFileInTheTargetFolder) {
   TFolderChoiceOptions options;
   options.MoveFiles = true;
   options.MoveToFolder = dir.File("done");
-  EXPECT_THAT([&] { options.MoveDoneFiles({a, b}); },
-              ThrowsMessage<Error>(StrEq("Cannot move file \"" + a + "\" to \"" + dir.File("done/a.csv") +
-                                         "\": a file of that name is already there")));
+  EXPECT_THAT(
+      [&] {
+        options.MoveDoneFiles({a, b});
+      },
+      ThrowsMessage<Error>(StrEq("Cannot move file \"" + a + "\" to \"" + dir.File("done/a.csv") +
+                                 "\": a file of that name is already there")));
   EXPECT_EQ(test::TempDir::Read(dir.File("done/a.csv")), "older\n");
   EXPECT_EQ(test::TempDir::Read(a), "newer\n");
   EXPECT_EQ(test::TempDir::Read(dir.File("done/b.csv")), "b\n");  // the others still move

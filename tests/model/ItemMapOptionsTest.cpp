@@ -1,10 +1,9 @@
-#include "model/ItemMapOptions.h"
-
 #include <gtest/gtest.h>
 
-#include "model/DestOptions.h"
-#include "model/SourceSetOptions.h"
 #include "ModelFakes.h"
+#include "model/DestOptions.h"
+#include "model/ItemMapOptions.h"
+#include "model/SourceSetOptions.h"
 
 namespace corvina {
 namespace {
@@ -30,8 +29,8 @@ struct MarkCase {
 };
 
 TEST(TNTo1ItemMapOptions, MarksTheFirstAndTheLastItemOfTheRun) {
-  const MarkCase cases[] = {{4, 0, true, false}, {4, 1, false, false}, {4, 2, false, false},
-                            {4, 3, false, true}, {1, 0, true, true}};
+  const MarkCase cases[] = {
+      {4, 0, true, false}, {4, 1, false, false}, {4, 2, false, false}, {4, 3, false, true}, {1, 0, true, true}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.count) + " items, item " + std::to_string(c.index));
     TCountingSourceSet sourceSet(c.count);

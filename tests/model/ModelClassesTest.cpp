@@ -1,5 +1,3 @@
-#include "model/ModelClasses.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "model/ConvertTypeOptions.h"
 #include "model/FolderChoiceOptions.h"
 #include "model/ItemMapOptions.h"
+#include "model/ModelClasses.h"
 #include "model/SourceSetOptions.h"
 #include "model/TableDestOptions.h"
 #include "model/TxtSourceOptions.h"
@@ -33,9 +32,12 @@ class ModelClassesTest : public ::testing::Test {
 
 TEST_F(ModelClassesTest, AOneFileSessionFileLoadsIntoTheTextAndTableClasses) {
   const std::string data = FDir.Write("data.csv", "id,name\n1,a\n");
-  const std::string file = FDir.Write("one.ldr", "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"
-                                                 "SourceFile=" + data + "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\n"
-                                                 "DestTable=orders\r\nLoadType=1\r\n");
+  const std::string file = FDir.Write("one.ldr",
+                                      "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"
+                                      "SourceFile=" +
+                                          data +
+                                          "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\n"
+                                          "DestTable=orders\r\nLoadType=1\r\n");
   const auto session = FFactory.LoadSession(file);
   ASSERT_NE(session, nullptr);
   EXPECT_EQ(session->SectionName(), "Load");

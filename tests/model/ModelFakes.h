@@ -78,7 +78,9 @@ class TRecordingWriter final : public TDataWriter {
   explicit TRecordingWriter(std::vector<std::string> fields) : FFields(std::move(fields)) {}
   std::vector<std::string> FieldNames() const override { return FFields; }
   bool NeedsSourceStruct() const override { return WantsSourceStruct; }
-  void InitBySourceTableStruct(const TTableStruct& tableStruct) override { SourceFieldNames = tableStruct.FieldNames(); }
+  void InitBySourceTableStruct(const TTableStruct& tableStruct) override {
+    SourceFieldNames = tableStruct.FieldNames();
+  }
   bool NeedsSample() const override { return WantsSample; }
   void ReadSourceSample(const std::vector<std::vector<std::string>>& sampleRows) override { Sample = sampleRows; }
   std::string DescText() const override { return "To Memory"; }

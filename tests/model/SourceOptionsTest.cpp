@@ -1,12 +1,11 @@
-#include "model/SourceOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "ModelFakes.h"
 #include "app/Errors.h"
 #include "engine/FilterDataReader.h"
+#include "model/SourceOptions.h"
 #include "support/TempDir.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {
@@ -65,9 +64,9 @@ TEST(TSourceOptions, EmptyOrMissingListsLeaveTheSelection) {
 TEST(TSourceOptions, AColumnListThatIsNotNumbersFailsToLoad) {
   test::TempDir dir;
   test::TMemorySourceOptions options;
-  EXPECT_THAT([&] { options.LoadFromFile(dir.Write("s.ldr", "[Load]\r\nColumns=1|x|3\r\n"), "Load"); },
-              ThrowsMessage<Error>(
-                  StrEq("The column list of key \"Columns\" holds \"x\", which is not a column number")));
+  EXPECT_THAT(
+      [&] { options.LoadFromFile(dir.Write("s.ldr", "[Load]\r\nColumns=1|x|3\r\n"), "Load"); },
+      ThrowsMessage<Error>(StrEq("The column list of key \"Columns\" holds \"x\", which is not a column number")));
 }
 
 TEST(TSourceOptions, AColumnNameWithAVerticalBarCannotBeSaved) {

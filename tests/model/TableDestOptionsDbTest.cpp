@@ -1,5 +1,3 @@
-#include "model/TableDestOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "db/DbTestSupport.h"
 #include "engine/DataWriter.h"
 #include "load/LoadTestSupport.h"
+#include "model/TableDestOptions.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -74,12 +73,19 @@ TEST_F(TableDestOptionsDbTest, UpdateNeedsItsKeyAmongTheMappedFields) {
     std::vector<std::string> mapped;
     std::string error;
   } cases[] = {
-      {"UpdateWithoutKey", "Update", "", {},
+      {"UpdateWithoutKey",
+       "Update",
+       "",
+       {},
        "The load type \"Update\" needs an update key, and none is set for table " + table +
            ": without one every source row would overwrite the whole table"},
-      {"UpdateKeyNotMapped", "Update", "id", {"note", "amount"},
+      {"UpdateKeyNotMapped",
+       "Update",
+       "id",
+       {"note", "amount"},
        "The load type \"Update\" needs its update key among the mapped fields: \"id\" is not mapped to a field of "
-       "table " + table},
+       "table " +
+           table},
       {"UpdateKeyMapped", "Update", "ID", {"note", "id"}, ""},
       {"UpdateAllFields", "Update", "id", {}, ""},
       {"UpsertWithoutKey", "Upsert", "", {"id", "note"}, ""},

@@ -1,9 +1,8 @@
-#include "model/TableDestOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
+#include "model/TableDestOptions.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -52,8 +51,8 @@ TEST(TTableDestOptions, LoadTypesAreSavedAsNumbers) {
     const char* saved;   // the LoadType line, empty for none
     const char* loaded;  // starting from "Replace"
   } cases[] = {
-      {"Append", "LoadType=0", "Append"},   {"Replace", "LoadType=1", "Replace"}, {"Update", "LoadType=2", "Update"},
-      {"Upsert", "LoadType=3", "Upsert"},   {"", "LoadType=0", "Append"},         {"append", "", "Replace"},
+      {"Append", "LoadType=0", "Append"}, {"Replace", "LoadType=1", "Replace"}, {"Update", "LoadType=2", "Update"},
+      {"Upsert", "LoadType=3", "Upsert"}, {"", "LoadType=0", "Append"},         {"append", "", "Replace"},
       {"Struct Only", "", "Replace"},
   };
   for (const auto& c : cases) {
@@ -80,7 +79,7 @@ TEST(TTableDestOptions, LoadTypeNumbersReadBack) {
   const struct {
     const char* value;
     const char* loaded;
-  } cases[] = {{"0", "Append"}, {"1", "Replace"}, {"2", "Update"}, {"3", "Upsert"},
+  } cases[] = {{"0", "Append"},  {"1", "Replace"},  {"2", "Update"}, {"3", "Upsert"},
                {"4", "Replace"}, {"-1", "Replace"}, {"x", "Append"}, {nullptr, "Append"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "missing");

@@ -1,7 +1,6 @@
-#include "model/TxtParseSettings.h"
-
 #include <gtest/gtest.h>
 
+#include "model/TxtParseSettings.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -13,9 +12,8 @@ TEST(TTxtParseSettings, DelimiterTexts) {
     char16_t delimiter;
     const char* written;
   } cases[] = {
-      {"TAB", u'\t', "TAB"}, {"WHITESPACE", u' ', "WHITESPACE"}, {",", u',', ","},
-      {"tab", u't', "t"},    {"", 0, ""},                          {"|x", u'|', "|"},
-      {"\xC2\xA7", u'\u00A7', "\xC2\xA7"},
+      {"TAB", u'\t', "TAB"}, {"WHITESPACE", u' ', "WHITESPACE"},  {",", u',', ","}, {"tab", u't', "t"}, {"", 0, ""},
+      {"|x", u'|', "|"},     {"\xC2\xA7", u'\u00A7', "\xC2\xA7"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);

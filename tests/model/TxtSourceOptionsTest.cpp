@@ -1,10 +1,9 @@
-#include "model/TxtSourceOptions.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "app/Errors.h"
 #include "model/SourceSetOptions.h"
+#include "model/TxtSourceOptions.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -25,10 +24,11 @@ TEST(TTxtSourceOptions, OneFileSourceSavesItsFileChoiceAndParseSettings) {
   options.ParseOptions().QuotedBy = u'"';
   options.ParseOptions().Header = true;
   options.SaveToFile(file, "Load");
-  EXPECT_EQ(test::TempDir::Read(file),
-            "[Load]\r\nColumns=\r\nSelectedColumnNames=\r\nMapColumns=0\r\nSourceFile=/in/orders.csv\r\n"
-            "SourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\nSourceEncodingName=UTF-8\r\nTxtStartRow=0\r\n"
-            "SourceDelimiter=;\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\nSourceMultiLine=0\r\nSourceColumnCount=0\r\n");
+  EXPECT_EQ(
+      test::TempDir::Read(file),
+      "[Load]\r\nColumns=\r\nSelectedColumnNames=\r\nMapColumns=0\r\nSourceFile=/in/orders.csv\r\n"
+      "SourceUrl=\r\nFileNameAsColumn=0\r\nWithoutFileExt=0\r\nSourceEncodingName=UTF-8\r\nTxtStartRow=0\r\n"
+      "SourceDelimiter=;\r\nSourceQuotedBy=\"\r\nSourceHeader=-1\r\nSourceMultiLine=0\r\nSourceColumnCount=0\r\n");
   TTxtSourceOptions loaded;
   loaded.LoadFromFile(file, "Load");
   EXPECT_TRUE(loaded.IsSame(options));
@@ -71,8 +71,7 @@ TEST(TTxtSourceOptions, AMissingFileFailsWhenTheReaderIsConfigured) {
   test::TempDir dir;
   TTxtSourceOptions options;
   options.SetFile(dir.File("gone.csv"));
-  EXPECT_THAT([&] { options.ReadSample(); },
-              ThrowsMessage<Error>(StrEq("Can not find file: " + dir.File("gone.csv"))));
+  EXPECT_THAT([&] { options.ReadSample(); }, ThrowsMessage<Error>(StrEq("Can not find file: " + dir.File("gone.csv"))));
 
   const std::string session = dir.Write("s.ldr", "[Load]\r\nSourceFile=" + dir.File("gone.csv") + "\r\n");
   T1ItemSourceSetOptions set("Txt");

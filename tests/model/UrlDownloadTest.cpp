@@ -1,21 +1,20 @@
-#include "model/UrlDownload.h"
-
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <arpa/inet.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "ModelFakes.h"
 #include "app/Errors.h"
 #include "app/Log.h"
 #include "model/SourceOptions.h"
+#include "model/UrlDownload.h"
 #include "support/TempDir.h"
-#include "ModelFakes.h"
 
 namespace corvina {
 namespace {
@@ -156,8 +155,7 @@ TEST_F(UrlDownloadTest, HostNameMustMatchTheCertificate) {
   settings.CaFile = FServers.Ca;
   std::string url = Url(FServers.Https);
   url.replace(url.find("127.0.0.1"), 9, host);
-  EXPECT_THAT([&] { DownloadUrlToFile(url, Out("a.csv"), settings); },
-              ThrowsMessage<Error>(HasSubstr("certificate")));
+  EXPECT_THAT([&] { DownloadUrlToFile(url, Out("a.csv"), settings); }, ThrowsMessage<Error>(HasSubstr("certificate")));
   EXPECT_FALSE(std::filesystem::exists(Out("a.csv")));
 }
 
@@ -191,8 +189,8 @@ TEST_F(UrlDownloadTest, SourceOptionsDownloadOnLoadAndLogTheTarget) {
   TMemoryLogAppender log;
   TLog::GetLogger("cmdline").AddAppender(&log);
   const std::string target = FDir.File("in.csv");
-  const std::string session = FDir.Write("s.ldr", "[Load]\r\nSourceFile=" + target + "\r\nSourceUrl=" +
-                                                       Url(FServers.Http) + "\r\n");
+  const std::string session =
+      FDir.Write("s.ldr", "[Load]\r\nSourceFile=" + target + "\r\nSourceUrl=" + Url(FServers.Http) + "\r\n");
   test::TMemorySourceOptions options;
   options.LoadFromFile(session, "Load");
   EXPECT_EQ(test::TempDir::Read(target), "id,name\n1,Bob\n");
@@ -204,9 +202,9 @@ TEST_F(UrlDownloadTest, SourceOptionsDownloadOnLoadAndLogTheTarget) {
 
   const std::string missing = FServers.Http + "/none.csv";
   FDir.Write("t.ldr", "[Load]\r\nSourceFile=" + target + "\r\nSourceUrl=" + missing + "\r\n");
-  EXPECT_THAT([&] { options.LoadFromFile(FDir.File("t.ldr"), "Load"); },
-              ThrowsMessage<Error>(
-                  StrEq("Download exception: The server answered HTTP status 404 for \"" + missing + "\"")));
+  EXPECT_THAT(
+      [&] { options.LoadFromFile(FDir.File("t.ldr"), "Load"); },
+      ThrowsMessage<Error>(StrEq("Download exception: The server answered HTTP status 404 for \"" + missing + "\"")));
   TLog::GetLogger("cmdline").RemoveAppender(&log);
 }
 
