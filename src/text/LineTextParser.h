@@ -18,6 +18,8 @@ std::size_t CountOccurrences(std::string_view text, std::string_view bytes);
 // scanned twice. Delimiter and quote may be any 16-bit character (matched as UTF-8 bytes).
 class TFieldSplitter {
  public:
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
   TFieldSplitter();
 
   // 0 means no delimiter / no quoting.
@@ -32,6 +34,9 @@ class TFieldSplitter {
   // The text changed at pos, inside the part already scanned: forget what depends on it.
   void Invalidate(std::size_t changed);
   std::size_t ScannedSize() const { return FPos; }
+  // Quotes in the whole text when the last Scan started at its beginning and could count them
+  // on the way; kNone otherwise.
+  std::size_t ScannedQuotes() const { return FScannedQuotes; }
 
   // The fields of the text scanned so far, as if the text ended there.
   std::size_t FieldCount() const;
@@ -48,8 +53,6 @@ class TFieldSplitter {
     std::size_t Length;
     bool Unescaped;
   };
-  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
   bool IsDelimiterAt(const char* p, const char* end) const;
   bool IsQuoteAt(const char* p, const char* end) const;
   void GrowFields();
@@ -76,6 +79,7 @@ class TFieldSplitter {
   std::size_t FUnescapedStart = 0;
   bool FUnescaping = false;
   std::size_t FDelimiterEnd = kNone;  // just past the last delimiter passed
+  std::size_t FScannedQuotes = kNone;
 };
 
 // Splits one piece of text into its fields under a delimiter and a quote character.

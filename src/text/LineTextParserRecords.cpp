@@ -193,7 +193,10 @@ void TRecordAssembler::Next(TLineSource& source) {
     if (FRecordCount == 0) ApplyTimeStampRule();
     if (!FReplaceChars.empty()) ApplyReplaceChars(appendedAt);
     FSplitter.Scan(Acc());
-    if (countQuotes) FQuotes += CountQuotes(appendedAt);
+    if (countQuotes) {
+      const std::size_t counted = appendedAt == 0 ? FSplitter.ScannedQuotes() : TFieldSplitter::kNone;
+      FQuotes += counted != TFieldSplitter::kNone ? counted : CountQuotes(appendedAt);
+    }
 
     const std::size_t fields = FSplitter.FieldCount();
     const bool shortRecord = fields < static_cast<std::size_t>(std::max(FExpectedColumns, 0));

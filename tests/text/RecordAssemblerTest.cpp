@@ -206,7 +206,8 @@ TEST(TRecordAssembler, MatchesThePlainRulesOnRandomInput) {
   for (int round = 0; round < 20000; ++round) {
     std::vector<std::string> lines(random() % 6);
     for (auto& line : lines) {
-      const int count = static_cast<int>(random() % 8);
+      // Now and then long lines, so that values cross the 64-byte blocks of the fast path.
+      const int count = static_cast<int>(random() % (round % 8 == 0 ? 60 : 8));
       for (int i = 0; i < count; ++i) line += pieces[random() % pieces.size()];
     }
     TSettings settings;
