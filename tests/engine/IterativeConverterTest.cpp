@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 
 #include "app/Log.h"
@@ -61,6 +62,8 @@ class IterativeConverterTest : public ::testing::Test {
     TTestItem item(reader, writer, maxErrors);
     TGridDataConverter converter;
     converter.SetItem(&item);
+    errors.clear();
+    converter.Status().OnError = [this](TConvertStatus& s) { errors.push_back(s.LastError); };
     converter.Execute();
     stopped = converter.IsStopped();
     return converter.Status();
@@ -68,6 +71,7 @@ class IterativeConverterTest : public ::testing::Test {
 
   test::TempDir dir;
   bool stopped = false;
+  std::vector<std::string> errors;  // LastError at every error event
 };
 
 TEST_F(IterativeConverterTest, WritesEveryRowAndFixesAnEstimatedTotal) {
@@ -104,6 +108,7 @@ TEST_F(IterativeConverterTest, ErrorLimitStopsAfterTheFirstFailureBeyondIt) {
   auto rows = Rows(10);
   for (auto& row : rows) row[1] = "!set";
   TMemoryReader reader({"id", "a", "b"}, rows, BadFile());
+  reader.SetHasHeader(true);
   TMemoryWriter writer(3);
   const TConvertStatus status = Run(reader, writer, 3);
   EXPECT_EQ(status.ErrorRows, 4);
@@ -145,7 +150,9 @@ TEST_F(IterativeConverterTest, ValueErrorNamesColumnAndValueAndKeepsTheSourceRow
   TMemoryWriter writer(3);
   const TConvertStatus status = Run(reader, writer);
   EXPECT_EQ(status.ErrorRows, 1);
-  EXPECT_EQ(status.LastError, "Set Value Error, at  Row 3, Col: 1 [amount], Value: !set\r\nvalue refused");
+  ASSERT_EQ(errors.size(), 2u);  // the row, then the bad-file notice
+  EXPECT_EQ(errors[0], "Set Value Error, at  Row 3, Col: 1 [amount], Value: !set\r\nvalue refused");
+  EXPECT_EQ(status.LastError, "On record index 4, Please see the Bad File: " + BadFile() + ".");
   EXPECT_THAT(test::TempDir::Read(BadFile()), HasSubstr("\"3\",\"!set\",\"v32\"\r\n"));
 }
 
@@ -156,8 +163,9 @@ TEST_F(IterativeConverterTest, SingleRowWriteErrorListsTheColumns) {
   const TConvertStatus status = Run(reader, writer);
   EXPECT_EQ(status.ErrorRows, 1);
   EXPECT_EQ(status.ConvertedRows, 2);
-  EXPECT_THAT(status.LastError, HasSubstr("Write Data Error, at:  Row 2\r\nCol: 0  Value: 2  Length: 1\r\n"
-                                          "Col: 1  Value: v21  Length: 3\r\n"));
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0], "Write Data Error, at:  Row 2\r\nCol: 0  Value: 2  Length: 1\r\n"
+                       "Col: 1  Value: v21  Length: 3\r\nCol: 2  Value: v22  Length: 3\r\n\r\nrow refused");
 }
 
 TEST_F(IterativeConverterTest, FailedBatchRowsReachTheBadFileAsTheSourceHadThem) {
@@ -177,9 +185,9 @@ TEST_F(IterativeConverterTest, FailedBatchRowsReachTheBadFileAsTheSourceHadThem)
 }
 
 TEST_F(IterativeConverterTest, OnlyTheFirstFiveRowErrorsReachTheErrorLog) {
-  TMemoryLogAppender errors;
-  errors.SetThresholdError();
-  TLog::GetGlobal().AddAppender(&errors);
+  TMemoryLogAppender errorLog;
+  errorLog.SetThresholdError();
+  TLog::GetGlobal().AddAppender(&errorLog);
   auto rows = Rows(25);
   for (auto& row : rows) row[1] = "!set";
   TMemoryReader reader({"id", "a", "b"}, rows, BadFile());
@@ -190,8 +198,8 @@ TEST_F(IterativeConverterTest, OnlyTheFirstFiveRowErrorsReachTheErrorLog) {
   converter.SetItem(&item);
   converter.Status().OnError = [&](TConvertStatus&) { ++raised; };
   converter.Execute();
-  TLog::GetGlobal().RemoveAppender(&errors);
-  std::string text = errors.GetText();
+  TLog::GetGlobal().RemoveAppender(&errorLog);
+  std::string text = errorLog.GetText();
   int logged = 0;
   for (std::size_t pos = 0; (pos = text.find("value refused", pos)) != std::string::npos; ++pos) ++logged;
   EXPECT_EQ(logged, 5);
