@@ -35,6 +35,9 @@ bool IsCommaDecimal(std::string_view value, char decimalSeparator) {
   if (comma == std::string_view::npos) return false;
   const std::string_view before = value.substr(0, comma);
   const std::string_view after = value.substr(comma + 1);
+  // "1,234.5" and "548,317.20": commas between thousands and a decimal point. Reading them as
+  // decimal commas would load 1.2345 and 548.3172.
+  if (after.find('.') != std::string_view::npos) return false;
   const std::size_t afterChars = formats::CharCount(after);
   if (afterChars == 3) return before == "0" || decimalSeparator == ',';
   return afterChars != 0 && after.find(',') == std::string_view::npos;
