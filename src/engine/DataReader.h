@@ -28,6 +28,10 @@ class TDataReader : public TObject {
   virtual std::string ColumnName(std::int32_t i) const = 0;
   virtual std::string ColumnValue(std::int32_t i) const = 0;
   virtual std::string FilteredValue(std::int32_t i) const { return ColumnValue(i); }
+  // The same two values written into a caller's buffer, which keeps its capacity from row to
+  // row: the row loop reads every value of every row through these.
+  virtual void ColumnValueInto(std::int32_t i, std::string& out) const { out = ColumnValue(i); }
+  virtual void FilteredValueInto(std::int32_t i, std::string& out) const { out = FilteredValue(i); }
   virtual std::int32_t TotalRows() = 0;
   virtual std::int32_t ColumnCount() const = 0;
   virtual bool TotalRowsNotKnown() const { return false; }

@@ -42,6 +42,24 @@ std::string TPartColumnDataReader::FilteredValue(std::int32_t i) const {
   return k == -1 ? std::string() : Inner().FilteredValue(k);
 }
 
+void TPartColumnDataReader::ColumnValueInto(std::int32_t i, std::string& out) const {
+  const std::int32_t k = InnerColumn(i);
+  if (k == -1) {
+    out.clear();
+  } else {
+    Inner().ColumnValueInto(k, out);
+  }
+}
+
+void TPartColumnDataReader::FilteredValueInto(std::int32_t i, std::string& out) const {
+  const std::int32_t k = InnerColumn(i);
+  if (k == -1) {
+    out.clear();
+  } else {
+    Inner().FilteredValueInto(k, out);
+  }
+}
+
 TPartColumnDataReader& TPartColumnDataReaderAdapter::NewPartColumnDataReader(
     TDataReader& inner, const std::vector<std::string>& columnMap) {
   FReader.reset();

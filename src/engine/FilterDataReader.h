@@ -26,6 +26,8 @@ class TFilterDataReader : public TDataReader {
   std::string ColumnName(std::int32_t i) const override { return FInner.ColumnName(i); }
   std::string ColumnValue(std::int32_t i) const override { return FInner.ColumnValue(i); }
   std::string FilteredValue(std::int32_t i) const override { return FInner.FilteredValue(i); }
+  void ColumnValueInto(std::int32_t i, std::string& out) const override { FInner.ColumnValueInto(i, out); }
+  void FilteredValueInto(std::int32_t i, std::string& out) const override { FInner.FilteredValueInto(i, out); }
   std::int32_t TotalRows() override { return FInner.TotalRows(); }
   std::int32_t ColumnCount() const override { return FInner.ColumnCount(); }
   bool TotalRowsIsEstimate() const override { return FInner.TotalRowsIsEstimate(); }
@@ -52,6 +54,8 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string ColumnName(std::int32_t i) const override;
   std::string ColumnValue(std::int32_t i) const override;
   std::string FilteredValue(std::int32_t i) const override;
+  void ColumnValueInto(std::int32_t i, std::string& out) const override;
+  void FilteredValueInto(std::int32_t i, std::string& out) const override;
   std::int32_t ColumnCount() const override { return static_cast<std::int32_t>(FColumnMap.size()); }
   std::string ClassName() const override { return "TPartColumnDataReader"; }
 

@@ -224,10 +224,10 @@ std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
 
 void TGridDataConverter::ConvertOneRecord() {
   FWriter->NewRecord();
+  std::string& value = FValue;
   for (std::int32_t i = 0; i < FColumnCount; ++i) {
-    std::string value;
     try {
-      value = FReader->FilteredValue(i);
+      FReader->FilteredValueInto(i, value);
     } catch (const std::exception& e) {
       Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       HandleReadError(e.what());
@@ -312,7 +312,7 @@ void TGridDataConverter::KeepPendingSourceRow() {
   std::vector<std::string>& row = FPendingRows[FPendingCount++];
   const std::int32_t n = source->ColumnCount();
   row.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) row[static_cast<std::size_t>(i)] = source->ColumnValue(i);
+  for (std::int32_t i = 0; i < n; ++i) source->ColumnValueInto(i, row[static_cast<std::size_t>(i)]);
 }
 
 }  // namespace corvina

@@ -105,6 +105,7 @@ class TGridDataConverter final : public TIterativeConverter {
   // Source texts of the rows in the writer's pending batch, reused between batches.
   std::vector<std::vector<std::string>> FPendingRows;
   std::size_t FPendingCount = 0;
+  std::string FValue;  // reused for every value read
 };
 
 }  // namespace corvina
