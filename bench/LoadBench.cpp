@@ -111,10 +111,16 @@ TSource Generate(int rows) {
     const double price = i == 1 ? 1234567.89 : pick(100, 500000) / 100.0;
     std::string values[kColumns];
     values[0] = std::to_string(i);
-    std::snprintf(date, sizeof date, "%02d/%02d/%d", d, m, y);
-    values[1] = date;
-    std::snprintf(date, sizeof date, "%02d/%02d/%d", std::min(d + 2, 28), m, y);
-    values[2] = date;
+    const bool iso = std::getenv("CORVINA_BENCH_ISO_DATES") != nullptr;
+    for (int k = 0; k < 2; ++k) {
+      const int day = k == 0 ? d : std::min(d + 2, 28);
+      if (iso) {
+        std::snprintf(date, sizeof date, "%d-%02d-%02d", y, m, day);
+      } else {
+        std::snprintf(date, sizeof date, "%02d/%02d/%d", day, m, y);
+      }
+      values[1 + k] = date;
+    }
     values[3] = names[static_cast<std::size_t>(pick(0, static_cast<int>(names.size()) - 1))];
     values[4] = cities[static_cast<std::size_t>(pick(0, static_cast<int>(cities.size()) - 1))];
     values[5] = std::to_string(qty);
@@ -245,8 +251,10 @@ class TBench {
     table.SetLoadType(loadType);
     table.SetUpdateKey(key);
     table.FillStruct();
-    table.DateFormats().Set("order_date", "dd/mm/yyyy");
-    table.DateFormats().Set("ship_date", "dd/mm/yyyy");
+    if (std::getenv("CORVINA_BENCH_ISO_DATES") == nullptr) {
+      table.DateFormats().Set("order_date", "dd/mm/yyyy");
+      table.DateFormats().Set("ship_date", "dd/mm/yyyy");
+    }
     std::unique_ptr<TUniDBWriter> writer;
     if (rowByRowInsert) {
       writer = std::make_unique<TUniDBWriter>();  // its strategy is always one statement per row

@@ -22,6 +22,18 @@ TBatchOperateExecutor::TBatchOperateExecutor() = default;
 TBatchOperateExecutor::~TBatchOperateExecutor() {
   // A batch still running finishes before its buffers go; its outcome can no longer be reported.
   if (FWorker) FWorker->Wait();
+  try {
+    RestoreAutocommit();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Error(std::string("Restoring autocommit failed: ") + e.what());
+  }
+}
+
+void TBatchOperateExecutor::RestoreAutocommit() {
+  if (!FRestoreAutocommit) return;
+  FRestoreAutocommit = false;
+  TUniConnection& connection = Connection();
+  if (connection.Connected()) connection.ExecSQL("set autocommit=1");
 }
 
 std::int32_t TBatchOperateExecutor::BatchSizeForWeight(std::int32_t weight) {
@@ -57,6 +69,14 @@ void TBatchOperateExecutor::Begin() {
   FBuffers[1].OwnQuery->SetSQL(sql);
   PrepareBuffer(FBuffers[1], *FBuffers[1].OwnQuery);
   creator.InsertSqlParts(FPrefix, FTemplate);
+  TUniQuery autocommit(&Connection());
+  autocommit.SetSQL("select @@autocommit");
+  autocommit.Open();
+  if (!autocommit.Eof() && autocommit.Fields(0).AsInteger() != 0) {
+    Connection().ExecSQL("set autocommit=0");
+    FRestoreAutocommit = true;
+  }
+  autocommit.Close();
   FFill = 0;
   FRunning = nullptr;
   FPosted = 0;
@@ -99,6 +119,7 @@ void TBatchOperateExecutor::End() {
   if (FPosted > FSettled) SettleAll(true);
   FWorker.reset();
   FBuffers[1].OwnQuery.reset();
+  RestoreAutocommit();
 }
 
 void TBatchOperateExecutor::BeginRow() {
@@ -177,13 +198,14 @@ void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
   TUniConnection& connection = *buffer.Query->Connection();
   buffer.Error = nullptr;
   try {
-    connection.StartTransaction();
+    // With autocommit off the first row opens the transaction.
+    if (!FRestoreAutocommit) connection.StartTransaction();
     buffer.Query->ExecuteArray(buffer.Count);
     connection.Commit();
   } catch (...) {
     buffer.Error = std::current_exception();
     try {
-      if (connection.Connected() && connection.InTransaction()) connection.Rollback();
+      if (connection.Connected()) connection.Rollback();
     } catch (...) {  // the batch's own error is the one to report
     }
   }

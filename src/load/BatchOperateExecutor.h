@@ -93,9 +93,13 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void NextBuffer(TBuffer& buffer);
   std::string LiteralRow(TBuffer& buffer, std::int32_t index);
   TUniConnection& Connection() const;
+  void RestoreAutocommit();
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FOverlap = true;
+  // The session runs with autocommit off while loading, so a batch needs no statement to open its
+  // transaction; the setting is restored at the end.
+  bool FRestoreAutocommit = false;
   std::size_t FFieldCount = 0;
   std::string FPrefix;
   std::string FTemplate;
