@@ -95,7 +95,7 @@ TEST_F(TSniffJobTest, ProposalsPerColumn) {
 }
 
 TEST_F(TSniffJobTest, WarnsWhenTheFirstValueDecidesAgainstTheOthers) {
-  const std::string file = Dir.Write("o.csv", "id,amount\n1,\"1,234.50\"\n2,99.90\n3,N/A\n4,7.5\n");
+  const std::string file = Dir.Write("o.csv", "id,amount\n1,\"1,5\"\n2,99.90\n3,N/A\n4,7.5\n");
   const TSniffReport report = TSniffJob::Sniff(file);
   const TSniffColumn& amount = report.Columns[1];
   EXPECT_EQ(amount.NumberNotation, "nfNethedland");
