@@ -5,6 +5,7 @@
 #include "app/Errors.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
+#include "load/ExecutorSupport.h"
 #include "load/SqlCreator.h"
 #include "load/SqlText.h"
 
@@ -48,7 +49,7 @@ void TBatchOperateExecutor::Replay(TBuffer& buffer, std::vector<TFailure>& failu
       continue;
     } catch (const TDBError& e) {
       if (e.ConnectionLost()) throw;
-      if (connection.InTransaction()) {
+      if (TransactionStillOpen(connection)) {
         fail(k, e.what());
         continue;
       }

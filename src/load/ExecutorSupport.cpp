@@ -1,5 +1,6 @@
 #include "load/ExecutorSupport.h"
 
+#include "db/UniConnection.h"
 #include "load/SqlCreator.h"
 
 namespace corvina {
@@ -48,6 +49,11 @@ void BindFormatValue(TUniParam& param, int slot, const TParamValue& value) {
   } else {
     param.SetText(slot, value.Format);
   }
+}
+
+bool TransactionStillOpen(TUniConnection& connection) {
+  connection.ExecSQL("do 0");
+  return connection.InTransaction();
 }
 
 }  // namespace corvina

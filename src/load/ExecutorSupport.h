@@ -7,6 +7,7 @@
 namespace corvina {
 
 class TSqlCreator;
+class TUniConnection;
 struct TParamValue;
 
 // The declared type of a field's parameter: 64-bit integers for the integer columns (BIGINT
@@ -17,5 +18,10 @@ TUniDataType ParamTypeOf(const TSqlCreator& creator, std::int32_t fieldIndex);
 void BindParamValue(TUniParam& param, int slot, const TParamValue& value);
 // The conversion format of a date detected per record, NULL with a NULL value.
 void BindFormatValue(TUniParam& param, int slot, const TParamValue& value);
+
+// After a failed statement: whether the connection's transaction is still open. An error packet
+// carries no server status, so a statement that returns one is run first; a deadlock has the
+// server roll the whole transaction back, most other errors only the statement.
+bool TransactionStillOpen(TUniConnection& connection);
 
 }  // namespace corvina

@@ -132,7 +132,7 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
     }
     FDateTrace.clear();
     std::string message = e.what();
-    if (!e.ConnectionLost() && connection.Connected() && !connection.InTransaction()) {
+    if (!e.ConnectionLost() && connection.Connected() && !TransactionStillOpen(connection)) {
       // The server rolled the transaction back: its earlier rows are gone unless run again.
       connection.StartTransaction();
       message += RunOpenRowsAgain();

@@ -3,7 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "app/Errors.h"
 #include "db/DbTestSupport.h"
@@ -324,6 +326,39 @@ TEST_F(MysqlWriterTest, RowByRowCommitsAndUpdatesManyRows) {
   EXPECT_EQ(result.ErrorRows, 1);
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where n = id"), "119");
   EXPECT_FALSE(FConnection.InTransaction());
+}
+
+// The server ends the writer's transaction (a deadlock, the writer being the lighter side): the
+// rows of that transaction written before are run again instead of being lost.
+TEST_F(MysqlWriterTest, RowByRowRunsTheRowsOfARolledBackTransactionAgain) {
+  Open("id int primary key, n int", "Update", "id");
+  FConnection.ExecSQL("insert into `" + Name() + "` values (1,0),(2,0),(3,0),(4,0)");
+  const test::TScopedTable heavy(FConnection, "heavy", "id int primary key, n int");
+  std::string values;
+  for (int i = 1; i <= 200; ++i) values += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",0)";
+  FConnection.ExecSQL("insert into `" + heavy.Name() + "` values " + values);
+
+  TUniConnection other;
+  ASSERT_TRUE(test::ConfigureTestConnection(other));
+  other.Connect();
+  other.StartTransaction();
+  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");        // the heavier transaction
+  other.ExecSQL("update `" + Name() + "` set n = 30 where id = 3");  // row 3 locked by the other side
+  // Once the writer waits for row 3, the other side asks for row 1, which the writer holds.
+  std::thread closer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    try {
+      other.ExecSQL("update `" + Name() + "` set n = 10 where id = 1");
+    } catch (const std::exception&) {  // the test below says which side lost
+    }
+    other.Commit();
+  });
+  const test::TLoadResult result = test::RunRows(FWriter, {{"1", "100"}, {"2", "200"}, {"3", "300"}, {"4", "400"}});
+  closer.join();
+  ASSERT_EQ(result.ErrorRows, 1);
+  EXPECT_THAT(result.Errors[0], HasSubstr("Deadlock"));
+  EXPECT_EQ(result.BadRows[0][0], "3");
+  EXPECT_THAT(Rows(), ElementsAre("1|100", "2|200", "3|30", "4|400"));
 }
 
 }  // namespace
