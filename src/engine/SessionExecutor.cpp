@@ -108,7 +108,7 @@ void TConvertSessionExecutor::RunItems() {
       itemName = FConvertSession->CurrentSourceName();
     } catch (const std::exception& e) {
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");
-      if (itemName.empty()) itemName = "Item on index: " + std::to_string(i);
+      if (itemName.empty()) itemName = ItemNameBeforePrepare(i);
       failed.push_back(itemName);
       FOutcomes.push_back({itemName, "Failed", 0, 0});
       continue;
@@ -158,6 +158,17 @@ void TConvertSessionExecutor::RunItems() {
   }
   if (FBatchOutputer != nullptr) FBatchOutputer->Finish(FTotalConverted);
   FConvertSession->ItemsSucceeded(succeeded);
+}
+
+// An item that could not be prepared is still listed by its file when the source set can tell it.
+std::string TConvertSessionExecutor::ItemNameBeforePrepare(std::int32_t index) const {
+  try {
+    const std::string name = FConvertSession->ItemSourceName(index);
+    if (!name.empty()) return name;
+  } catch (const std::exception& e) {
+    Global().Debug("ConvertSession.ItemSourceName(" + std::to_string(index) + "): " + e.what());
+  }
+  return "Item on index: " + std::to_string(index);
 }
 
 void TConvertSessionExecutor::ReportItemFailure(const std::string& error, const std::string& where) {

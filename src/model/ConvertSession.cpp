@@ -219,6 +219,8 @@ std::string TConvertSession::DestItemName() const { return FDestSetOptions->Dest
 
 std::string TConvertSession::CurrentSourceName() const { return FSourceSetOptions->SourceOptions().SourceLocation(); }
 
+std::string TConvertSession::ItemSourceName(std::int32_t index) const { return FSourceSetOptions->ItemLocation(index); }
+
 void TConvertSession::DescribeAll() const {
   for (const TDataConvertModel* option : Options()) Global().Debug(option->Describe());
 }

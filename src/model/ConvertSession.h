@@ -101,6 +101,8 @@ class TConvertSession final : public TTaskSession {
   std::string DestItemName() const;
   // The current source's name: its URL when it has one, otherwise its file path.
   std::string CurrentSourceName() const;
+  // The source name of item `index` before it is prepared.
+  std::string ItemSourceName(std::int32_t index) const;
   void DescribeAll() const;
   // After a run: the names of the items that ended as "Success" (a folder import may move them).
   void ItemsSucceeded(const std::vector<std::string>& names);

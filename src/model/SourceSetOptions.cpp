@@ -131,6 +131,11 @@ std::int32_t TNItemSourceSetOptions::ItemCount() const { return ChoiceOptions().
 
 std::string TNItemSourceSetOptions::ItemName(std::int32_t index) const { return ChoiceOptions().ItemName(index); }
 
+std::string TNItemSourceSetOptions::ItemLocation(std::int32_t index) const {
+  const auto* folder = dynamic_cast<const TFolderChoiceOptions*>(&ChoiceOptions());
+  return folder != nullptr ? folder->AbsoluteName(ItemName(index)) : ItemName(index);
+}
+
 void TNItemSourceSetOptions::PrepareItem(std::int32_t index) {
   ChoiceOptions().PrepareSource(SourceOptions(), index);
   if (FSetType == kSetTypeNToN) SourceOptions().ClearSelectionUnlessMapped();

@@ -29,6 +29,9 @@ class TSourceSetOptions : public TDataConvertModel {
 
   virtual std::int32_t ItemCount() const = 0;
   virtual std::string ItemName(std::int32_t index) const = 0;
+  // Where item `index` lives (its URL or file path), known before the item is prepared, so that
+  // an item that cannot be prepared is still reported by its file.
+  virtual std::string ItemLocation(std::int32_t index) const { return ItemName(index); }
   // Makes item `index` the current source.
   virtual void PrepareItem(std::int32_t index) = 0;
   virtual void Rescan() {}
@@ -75,6 +78,7 @@ class TNItemSourceSetOptions final : public TSourceSetOptions {
 
   std::int32_t ItemCount() const override;
   std::string ItemName(std::int32_t index) const override;
+  std::string ItemLocation(std::int32_t index) const override;
   void PrepareItem(std::int32_t index) override;
   void Rescan() override;
   void ItemsSucceeded(const std::vector<std::string>& sources) override;
