@@ -89,7 +89,7 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
       {"data file that does not exist",
        [&] { return WithLogon({"session=" + Dir.Write("gone.ldr", FileSessionLoad(Dir.File("gone.csv"), table))}); },
        1,
-       {"[error]\tConvert Failed: ", Dir.File("gone.csv")},
+       {"[error]\tCan not find file: " + Dir.File("gone.csv") + "\n"},
        "0"},
       {"session file that does not exist",
        [&] { return WithLogon({"session=" + Dir.File("none.ldr")}); },

@@ -30,7 +30,8 @@ TEST_F(CliJobsTest, SessionWithItsOwnLogonLoadsAndReportsRejectedRows) {
   EXPECT_EQ(test::Scalar(Connection, "select amount from `" + Table->Name() + "` where order_id = 4"), "NULL");
   EXPECT_EQ(test::Scalar(Connection, "select customer from `" + Table->Name() + "` where order_id = 4"),
             "O'Brien \"The Builder\"");
-  EXPECT_EQ(test::Scalar(Connection, "select note from `" + Table->Name() + "` where order_id = 4"), "two\nlines");
+  EXPECT_EQ(test::Scalar(Connection, "select note from `" + Table->Name() + "` where order_id = 4"), "two\r\nlines")
+      << "the lines of a multi-line value are joined by a CR LF";
 
   const std::string log = test::TempDir::Read(Log);
   EXPECT_THAT(log, HasSubstr("] [info]\t" + session + "\r\n"));
@@ -48,7 +49,7 @@ TEST_F(CliJobsTest, SessionWithItsOwnLogonLoadsAndReportsRejectedRows) {
   EXPECT_EQ(run.Stdout, "");
   const std::string bad = Dir.File("orders_bad.txt");
   ASSERT_TRUE(std::filesystem::exists(bad));
-  EXPECT_THAT(test::TempDir::Read(bad), HasSubstr("3,29/02/2026,Zeta,45.00,Date does not exist"));
+  EXPECT_THAT(test::TempDir::Read(bad), HasSubstr("\"3\",\"29/02/2026\",\"Zeta\",\"45.00\",\"Date does not exist\""));
 }
 
 TEST_F(CliJobsTest, LogonFromArgumentsWithThePasswordInTheEnvironment) {
@@ -106,14 +107,13 @@ TEST_F(CliJobsTest, FolderSessionSummarisesItsFiles) {
                     HasSubstr("] " + folder + "/b.csv\r\n")));
 }
 
-TEST_F(CliJobsTest, MissingDataFileFailsTheItem) {
+TEST_F(CliJobsTest, MissingDataFileEndsTheJob) {
   const std::string missing = Dir.File("gone.csv");
   const std::string session = Dir.Write("gone.ldr", FileSessionLoad(missing, Table->Name()) + TargetDBSection());
   const test::TCliRun run = test::RunCli({"session=" + session, "logfile=" + Log}, Dir.Path());
   EXPECT_EQ(run.Status, 1);
-  EXPECT_THAT(run.Stderr, HasSubstr("[error]\tConvert Failed: "));
-  EXPECT_THAT(run.Stderr, HasSubstr(missing));
-  EXPECT_THAT(test::TempDir::Read(Log), HasSubstr("] Convert Failed\r\n"));
+  EXPECT_EQ(run.Stderr, "[error]\tCan not find file: " + missing + "\n");
+  EXPECT_THAT(test::TempDir::Read(Log), HasSubstr("] [error]\tCan not find file: " + missing + "\r\n"));
 }
 
 TEST_F(CliJobsTest, WorkspaceRunsEveryListedSessionOnOneLogon) {
