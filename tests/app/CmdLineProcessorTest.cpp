@@ -212,6 +212,18 @@ TEST_F(TCmdLineProcessorTest, ConnectionParametersWinOverTheSection) {
   EXPECT_THAT(run.Log, HasSubstr("[error]\tCan not via cmd login database fromcmd. "));
 }
 
+TEST_F(TCmdLineProcessorTest, SourceLogonIsTriedFirstWhereThereIsASourceDatabase) {
+  RegisterStartupClasses();
+  TDBObjectFactory source("Mysql");
+  TDBConvertCmdLineProcessor processor({"session=" + Dir.Write("a.ldr", "[Load]\r\n"), "logfile=" + Log});
+  processor.SetSourceDBFactory(&source);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(processor.Process());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "[error]\tCan not logon Source DB, no cmd params, no ini values.\n");
+  EXPECT_EQ(processor.ExitStatus(), 1);
+}
+
 TEST(TJobResult, WorstOutcomeWins) {
   TJobResult result;
   EXPECT_EQ(result.ExitStatus(), 0);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "TestTaskSession.h"
+#include "app/ClassRegistration.h"
+#include "app/PelloraSessionObjectFactory.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
@@ -72,6 +74,26 @@ TEST_F(TSessionSaverTest, SavingKeepsOtherSections) {
   EXPECT_EQ(ini.ReadString("TargetDB", "Server", ""), "db1");
   EXPECT_EQ(ini.ReadString("TargetDB", "Password", ""), "ABCD");
   EXPECT_EQ(session.FileName(), file);
+}
+
+TEST_F(TSessionSaverTest, ARealSessionSavedAgainKeepsItsLogonSection) {
+  RegisterStartupClasses();
+  TPelloraSessionObjectFactory factory;
+  const std::string data = Dir.Write("orders.csv", "id,name\n1,a\n");
+  const std::string file =
+      Dir.Write("orders.ldr", "[TargetDB]\r\nServer=db1\r\nPassword=0A1B\r\nPasswordEncrypted=1\r\n"
+                              "[Load]\r\nConvertType=TxtToTable\r\nSourceFile=" + data +
+                              "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestTable=orders\r\n"
+                              "[Notes]\r\nWho=ops\r\n");
+  const std::unique_ptr<TConvertSession> session = factory.LoadSession(file);
+  EXPECT_TRUE(TSessionSaver(*session).Save(file).Valid);
+  const TMyIniFile ini(file);
+  EXPECT_EQ(ini.ReadString("TargetDB", "Server", ""), "db1");
+  EXPECT_EQ(ini.ReadString("TargetDB", "Password", ""), "0A1B");
+  EXPECT_EQ(ini.ReadString("Notes", "Who", ""), "ops");
+  EXPECT_EQ(ini.ReadString("Load", "SourceFile", ""), data);
+  EXPECT_EQ(ini.ReadString("Load", "DestTable", ""), "orders");
+  EXPECT_EQ(ini.ReadString("Load", "ConvertType", ""), "TxtToTable");
 }
 
 TEST_F(TSessionSaverTest, DescriptionShowsTheSessionOnOneLine) {
