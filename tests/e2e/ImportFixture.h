@@ -86,20 +86,20 @@ struct TSessionSpec {
   std::string MoveToFolder;
 };
 
+// The table every import goes into; amounts are written with thousands separators and days as
+// dd/mm/yyyy in the files.
+inline constexpr const char* kImportColumns =
+    "id INT NOT NULL PRIMARY KEY, name VARCHAR(8) NULL, amount DECIMAL(10,2) NULL, day DATE NULL";
+inline constexpr const char* kImportHeader = "id,name,amount,day\n";
+
 class ImportFixture : public ::testing::Test {
  protected:
-  // The table every import goes into; amounts are written with thousands separators and days
-  // as dd/mm/yyyy in the files.
-  static constexpr const char* kColumns =
-      "id INT NOT NULL PRIMARY KEY, name VARCHAR(8) NULL, amount DECIMAL(10,2) NULL, day DATE NULL";
-  static constexpr const char* kHeader = "id,name,amount,day\n";
-
   void SetUp() override {
     RegisterStartupClasses();
     ASSERT_TRUE(LoadTestDbSettings(Db));
     ASSERT_TRUE(ConfigureTestConnection(Connection));
     Connection.Connect();
-    Table = std::make_unique<TScopedTable>(Connection, "e2e", kColumns);
+    Table = std::make_unique<TScopedTable>(Connection, "e2e", kImportColumns);
   }
 
   void Exec(const std::string& sql) { Connection.ExecSQL(sql); }

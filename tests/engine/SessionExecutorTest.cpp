@@ -23,7 +23,7 @@ class SessionExecutorTest : public test::ImportFixture {
  protected:
   // Three good rows with ids from `first`.
   std::string GoodFile(const std::string& name, int first) {
-    std::string text = kHeader;
+    std::string text = test::kImportHeader;
     for (int id = first; id < first + 3; ++id) {
       text += std::to_string(id) + ",n" + std::to_string(id) + "," + std::to_string(id) + ".5,0" +
               std::to_string(id % 9 + 1) + "/01/2026\n";
@@ -141,7 +141,7 @@ TEST_F(SessionExecutorTest, MoveFilesMovesOnlyTheFilesImportedWithSuccess) {
   fs::create_directories(folder);
   fs::create_directories(done);
   GoodFile("in/a.csv", 1);
-  Dir.Write("in/b.csv", std::string(kHeader) + "11,ok,1,01/01/2026\n12,much too long,1,01/01/2026\n");
+  Dir.Write("in/b.csv", std::string(test::kImportHeader) + "11,ok,1,01/01/2026\n12,much too long,1,01/01/2026\n");
   GoodFile("in/c.csv", 21);
   test::TSessionSpec spec;
   spec.MoveFiles = true;
