@@ -82,7 +82,8 @@ bool TDBConvertCmdLineProcessor::Execute() {
   } else if (!FSessionFile.empty()) {
     RunSession();
   } else {
-    const std::pair<const char*, const char*> kSqlJobs[] = {{"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
+    const std::pair<const char*, const char*> kSqlJobs[] = {
+        {"source_sql", "source"}, {"dest_sql", "dest"}, {"sql", "check"}};
     for (const auto& [name, target] : kSqlJobs) {
       FSqlFile = CmdParams().Value(name);
       FSqlTarget = target;
@@ -168,8 +169,9 @@ void TDBConvertCmdLineProcessor::RunSession() {
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
   TDBObjectFactory* factory = FSqlTarget == "source" ? FSourceDBFactory
-                              : FSqlTarget == "dest" ? FDestDBFactory
-                              : (FSourceDBFactory != nullptr ? FSourceDBFactory : FDestDBFactory);
+                              : FSqlTarget == "dest"
+                                  ? FDestDBFactory
+                                  : (FSourceDBFactory != nullptr ? FSourceDBFactory : FDestDBFactory);
   if (factory == nullptr) {
     Logger().Error("can not execute sql file, check your parameter sql/source_sql/dest_sql.");
     Result().Fail();

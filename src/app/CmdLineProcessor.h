@@ -100,8 +100,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
 
   bool Execute() override;
 
-  void SetSourceDBFactory(TDBObjectFactory* factory) { FSourceDBFactory = factory; }            // borrowed
-  void SetDestDBFactory(TDBObjectFactory* factory) { FDestDBFactory = factory; }                // borrowed
+  void SetSourceDBFactory(TDBObjectFactory* factory) { FSourceDBFactory = factory; }                   // borrowed
+  void SetDestDBFactory(TDBObjectFactory* factory) { FDestDBFactory = factory; }                       // borrowed
   void SetSourceConvertFactory(TDBConvertObjectFactory* factory) { FSourceConvertFactory = factory; }  // borrowed
   void SetDestConvertFactory(TDBConvertObjectFactory* factory) { FDestConvertFactory = factory; }      // borrowed
 
@@ -123,8 +123,8 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   std::string FSessionFile;
   std::string FSqlFile;
   std::string FSqlTarget;
-  TDBObjectFactory* FSourceDBFactory = nullptr;             // borrowed
-  TDBObjectFactory* FDestDBFactory = nullptr;               // borrowed
+  TDBObjectFactory* FSourceDBFactory = nullptr;              // borrowed
+  TDBObjectFactory* FDestDBFactory = nullptr;                // borrowed
   TDBConvertObjectFactory* FSourceConvertFactory = nullptr;  // borrowed
   TDBConvertObjectFactory* FDestConvertFactory = nullptr;    // borrowed
 };

@@ -11,11 +11,11 @@ class TCmdLineParams;
 
 // The layout proposed for a text file, as the parse-options page of the wizard proposes it.
 struct TSniffLayout {
-  std::string Charset;       // "Auto Detect" resolves to this name
-  char16_t Delimiter = 0;    // 0: none
-  char16_t Quote = 0;        // 0: none
+  std::string Charset;     // "Auto Detect" resolves to this name
+  char16_t Delimiter = 0;  // 0: none
+  char16_t Quote = 0;      // 0: none
   bool Header = false;
-  bool MultiLine = false;    // a quoted field runs over a line break
+  bool MultiLine = false;  // a quoted field runs over a line break
   std::int32_t ColumnCount = 0;
 };
 
@@ -29,7 +29,7 @@ struct TSniffColumn {
   // Samples that would read as another notation on their own: the loader classifies a column
   // by its first value and rewrites every later value by that rule.
   std::vector<std::string> OtherNotationSamples;
-  std::string ProposedType;    // the column type of a new table
+  std::string ProposedType;  // the column type of a new table
 };
 
 struct TSniffReport {

@@ -19,11 +19,21 @@ std::string JsonString(std::string_view text) {
   std::string out = "\"";
   for (const char c : text) {
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (static_cast<unsigned char>(c) < 0x20) {
           char escaped[8];
@@ -103,7 +113,8 @@ std::string TSniffJob::PlainText(const TSniffReport& report) {
     }
     if (!column.OtherNotationSamples.empty()) {
       std::string others;
-      for (const std::string& sample : column.OtherNotationSamples) others += (others.empty() ? "" : ", ") + Shown(sample);
+      for (const std::string& sample : column.OtherNotationSamples)
+        others += (others.empty() ? "" : ", ") + Shown(sample);
       Line(out, "  warning:", "the first value decides the notation; these read otherwise on their own: " + others);
     }
     std::string samples;

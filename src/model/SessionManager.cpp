@@ -24,7 +24,8 @@ bool TSessionManager::SaveWithDialog(TTaskSession& session) {
   if (Dialogs().SaveDialog) Dialogs().SaveDialog(session, makeBatch);
   std::error_code ec;
   const bool exists = !session.FileName().empty() && std::filesystem::is_regular_file(session.FileName(), ec);
-  if (exists && makeBatch && Dialogs().MakeBatchFile) Dialogs().MakeBatchFile(session.FileName(), FLogonBatchFileCreator);
+  if (exists && makeBatch && Dialogs().MakeBatchFile)
+    Dialogs().MakeBatchFile(session.FileName(), FLogonBatchFileCreator);
   return exists;
 }
 

@@ -58,9 +58,9 @@ class TConvertSessionSaveLoadAgent {
   void LoadSession(const std::string& fileName);
 
  private:
-  TTaskSession& FSession;            // borrowed
-  TSessionFormMapper& FFormMapper;   // borrowed
-  TSessionManager& FManager;         // borrowed
+  TTaskSession& FSession;           // borrowed
+  TSessionFormMapper& FFormMapper;  // borrowed
+  TSessionManager& FManager;        // borrowed
 };
 
 }  // namespace corvina

@@ -1,11 +1,11 @@
-#include "app/CmdLineConsole.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <string>
+
+#include "app/CmdLineConsole.h"
 
 namespace corvina {
 namespace {

@@ -1,5 +1,3 @@
-#include "app/CmdLineOutputer.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +6,7 @@
 #include <string>
 
 #include "app/CmdLineConsole.h"
+#include "app/CmdLineOutputer.h"
 #include "engine/ConvertStatus.h"
 #include "support/TempDir.h"
 
@@ -82,7 +81,8 @@ TEST_F(TCmdLineOutputerTest, AnItemFailureIsEchoedWithItsMessage) {
   Outputer->WriteLine("Can not find file: /data/missing.csv");
   Outputer->WriteLine("Total Convert Records: 0");
   EXPECT_EQ(Stderr(), "[error]\tConvert Failed: Can not find file: /data/missing.csv\n");
-  EXPECT_THAT(test::TempDir::Read(Log), HasSubstr("] ConvertSessionExecutor.Convert ConvertSession.ConfigOne(0) Exception\r\n"));
+  EXPECT_THAT(test::TempDir::Read(Log),
+              HasSubstr("] ConvertSessionExecutor.Convert ConvertSession.ConfigOne(0) Exception\r\n"));
   EXPECT_EQ(Outputer->LastLine(), "Total Convert Records: 0");
 }
 

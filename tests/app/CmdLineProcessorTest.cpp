@@ -1,9 +1,6 @@
-#include "app/CmdLineProcessor.h"
-
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <memory>
@@ -11,6 +8,7 @@
 #include <vector>
 
 #include "app/ClassRegistration.h"
+#include "app/CmdLineProcessor.h"
 #include "app/DBObjectFactory.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "support/TempDir.h"
@@ -90,8 +88,8 @@ TEST_F(TCmdLineProcessorTest, LogFileInAMissingFolderStopsTheJobWithAClearMessag
   const TRun run = Run({"session=" + Dir.File("a.ldr"), "logfile=" + folder + "/job.log"});
   EXPECT_FALSE(run.Result);
   EXPECT_EQ(run.Status, 1);
-  EXPECT_EQ(run.Stderr,
-            "[error]\tCannot write log file \"" + folder + "/job.log\": the folder \"" + folder + "\" does not exist.\n");
+  EXPECT_EQ(run.Stderr, "[error]\tCannot write log file \"" + folder + "/job.log\": the folder \"" + folder +
+                            "\" does not exist.\n");
   EXPECT_FALSE(std::filesystem::exists(folder));
 }
 
@@ -122,41 +120,65 @@ TEST_F(TCmdLineProcessorTest, JobMessages) {
   const std::string blanks = Dir.File("my \"daily\" sessions/a=b.ldr");
   const std::string noLoad = Dir.Write("logon-only.ldr", "[TargetDB]\r\nServer=db1\r\n");
   const std::string empty = Dir.Write("empty.ldr", "");
-  const std::string binary = Dir.Write("binary.ldr", std::string("\x7f" "ELF\x02\x01\0\0[Lo\xff\xfe", 13));
+  const std::string binary = Dir.Write("binary.ldr", std::string("\x7f"
+                                                                 "ELF\x02\x01\0\0[Lo\xff\xfe",
+                                                                 13));
   const auto noLoadError = [](const std::string& path) {
     return "[error]\tinvalid session file: " + path + ", it has no [Load] section.";
   };
-  const std::string workspace =
-      Dir.Write("list.txt", "\r\n" + Dir.File("gone.ldr") + "\r\n" + upper + "\r\n");
+  const std::string workspace = Dir.Write("list.txt", "\r\n" + Dir.File("gone.ldr") + "\r\n" + upper + "\r\n");
   struct Row {
     const char* name;
     std::vector<std::string> args;
     std::vector<std::string> lines;  // tag and text of each log line
     int status;
   } rows[] = {
-      {"missing session", {"session=" + Dir.File("x.ldr")}, {"[error]\tsession file: " + Dir.File("x.ldr") + " not exists."}, 1},
-      {"extension compared exactly", {"session=" + upper}, {"[info]\t" + upper, "[error]\tinvalid session file: " + upper}, 1},
-      {"blanks, quotes and equals in a value", {" Session =  " + blanks + " \t"}, {"[error]\tsession file: " + blanks + " not exists."}, 1},
+      {"missing session",
+       {"session=" + Dir.File("x.ldr")},
+       {"[error]\tsession file: " + Dir.File("x.ldr") + " not exists."},
+       1},
+      {"extension compared exactly",
+       {"session=" + upper},
+       {"[info]\t" + upper, "[error]\tinvalid session file: " + upper},
+       1},
+      {"blanks, quotes and equals in a value",
+       {" Session =  " + blanks + " \t"},
+       {"[error]\tsession file: " + blanks + " not exists."},
+       1},
       {"no Load section", {"session=" + noLoad}, {"[info]\t" + noLoad, noLoadError(noLoad)}, 1},
       {"empty session file", {"session=" + empty}, {"[info]\t" + empty, noLoadError(empty)}, 1},
       {"binary session file", {"session=" + binary}, {"[info]\t" + binary, noLoadError(binary)}, 1},
-      {"missing workspace", {"workspace=" + Dir.File("w.txt")}, {"[error]\tworkspace file: " + Dir.File("w.txt") + " not exists."}, 1},
+      {"missing workspace",
+       {"workspace=" + Dir.File("w.txt")},
+       {"[error]\tworkspace file: " + Dir.File("w.txt") + " not exists."},
+       1},
       {"workspace lines taken as they are",
        {"workspace=" + workspace},
        {"[info]\t" + workspace, "[error]\tsession file:  not exists.",
         "[error]\tsession file: " + Dir.File("gone.ldr") + " not exists.", "[info]\t" + upper,
         "[error]\tinvalid session file: " + upper},
        1},
-      {"workspace over session", {"session=" + Dir.File("s.ldr"), "workspace=" + Dir.File("w.txt")},
-       {"[error]\tworkspace file: " + Dir.File("w.txt") + " not exists."}, 1},
-      {"session over sql", {"sql=" + Dir.File("a.sql"), "session=" + Dir.File("s.ldr")},
-       {"[error]\tsession file: " + Dir.File("s.ldr") + " not exists."}, 1},
-      {"first occurrence counts", {"session=" + Dir.File("1.ldr"), "session=" + Dir.File("2.ldr")},
-       {"[error]\tsession file: " + Dir.File("1.ldr") + " not exists."}, 1},
-      {"no source database", {"source_sql=" + Dir.File("a.sql")},
-       {"[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."}, 1},
+      {"workspace over session",
+       {"session=" + Dir.File("s.ldr"), "workspace=" + Dir.File("w.txt")},
+       {"[error]\tworkspace file: " + Dir.File("w.txt") + " not exists."},
+       1},
+      {"session over sql",
+       {"sql=" + Dir.File("a.sql"), "session=" + Dir.File("s.ldr")},
+       {"[error]\tsession file: " + Dir.File("s.ldr") + " not exists."},
+       1},
+      {"first occurrence counts",
+       {"session=" + Dir.File("1.ldr"), "session=" + Dir.File("2.ldr")},
+       {"[error]\tsession file: " + Dir.File("1.ldr") + " not exists."},
+       1},
+      {"no source database",
+       {"source_sql=" + Dir.File("a.sql")},
+       {"[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."},
+       1},
       {"empty job value is no job", {"session=", "unknown=1", "noequals"}, {}, 0},
-      {"sniff of a missing file", {"sniff=" + Dir.File("none.csv")}, {"[error]\tsniff file: " + Dir.File("none.csv") + " not exists."}, 1},
+      {"sniff of a missing file",
+       {"sniff=" + Dir.File("none.csv")},
+       {"[error]\tsniff file: " + Dir.File("none.csv") + " not exists."},
+       1},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -192,9 +214,10 @@ TEST_F(TCmdLineProcessorTest, LogonFromTheSessionSectionReportsTheServersRefusal
   RegisterStartupClasses();
   TDBObjectFactory dest("Mysql");
   // A section found without regard to case; port 1 on the loopback refuses at once.
-  const std::string session = Dir.Write(
-      "a.ldr", "[Load]\r\nConvertType=TxtToTable\r\n[targetdb]\r\nServer=127.0.0.1\r\nPort=1\r\nUsername=u\r\n"
-               "Password=p\r\nPasswordEncrypted=0\r\nDatabase=shop\r\n");
+  const std::string session =
+      Dir.Write("a.ldr",
+                "[Load]\r\nConvertType=TxtToTable\r\n[targetdb]\r\nServer=127.0.0.1\r\nPort=1\r\nUsername=u\r\n"
+                "Password=p\r\nPasswordEncrypted=0\r\nDatabase=shop\r\n");
   const TRun run = Run({"session=" + session, "logfile=" + Log}, &dest);
   EXPECT_EQ(run.Status, 1);
   EXPECT_THAT(run.Log, HasSubstr("[error]\tCan not via ini login database shop. "));

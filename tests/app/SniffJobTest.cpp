@@ -1,5 +1,3 @@
-#include "app/SniffJob.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 
 #include "app/ClassRegistration.h"
 #include "app/Errors.h"
+#include "app/SniffJob.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -86,8 +85,7 @@ TEST_F(TSniffJobTest, ProposalsPerColumn) {
   EXPECT_EQ(date.DBDateFormat, "%d.%m.%Y");
   EXPECT_EQ(date.ProposedType, "datetime");
   EXPECT_EQ(date.NumberNotation, "");
-  EXPECT_EQ(report.Columns[2].Samples,
-            (std::vector<std::string>{"Filiale Nord", "\"Filiale", "Filiale Nord"}))
+  EXPECT_EQ(report.Columns[2].Samples, (std::vector<std::string>{"Filiale Nord", "\"Filiale", "Filiale Nord"}))
       << "no quote proposed from the first two lines, as the wizard proposes";
   const TSniffColumn& amount = report.Columns[3];
   EXPECT_EQ(amount.NumberNotation, "nfNethedland");
@@ -153,7 +151,8 @@ TEST_F(TSniffJobTest, PlainTextAndJson) {
 
 TEST_F(TSniffJobTest, FileErrors) {
   const std::string missing = Dir.File("none.csv");
-  EXPECT_THAT([&] { TSniffJob::Sniff(missing); }, ThrowsMessage<Error>(StrEq("sniff file: " + missing + " not exists.")));
+  EXPECT_THAT([&] { TSniffJob::Sniff(missing); },
+              ThrowsMessage<Error>(StrEq("sniff file: " + missing + " not exists.")));
   const std::string empty = Dir.Write("empty.csv", "");
   EXPECT_THAT([&] { TSniffJob::Sniff(empty); }, ThrowsMessage<Error>(StrEq("The file is empty: " + empty)));
 }

@@ -60,17 +60,19 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
       {"UTF-16LE session file with its own logon",
        [&] {
          return std::vector<std::string>{
-             "session=" + Dir.Write("u16.ldr", Utf16Le(FileSessionLoad(GoodData("u16.csv"), table) + TargetDBSection()))};
+             "session=" +
+             Dir.Write("u16.ldr", Utf16Le(FileSessionLoad(GoodData("u16.csv"), table) + TargetDBSection()))};
        },
        0,
        {},
        "2"},
       {"written by hand with odd spacing and quotes",
        [&] {
-         const std::string text = "  [Load]  \r\nConvertType = TxtToTable\r\n  SourceFile =   \"" + GoodData("hand.csv") +
+         const std::string text = "  [Load]  \r\nConvertType = TxtToTable\r\n  SourceFile =   \"" +
+                                  GoodData("hand.csv") +
                                   "\"  \r\nSourceDelimiter= ,\r\nSourceQuotedBy = \"\r\nSourceHeader=\t-1\r\n"
-                                  "DestSchema='" + Db.Schema + "'\r\nDestTable = " + table +
-                                  "\r\nDestFields=" + kFields + "\r\n";
+                                  "DestSchema='" +
+                                  Db.Schema + "'\r\nDestTable = " + table + "\r\nDestFields=" + kFields + "\r\n";
          return WithLogon({"session=" + Dir.Write("hand.ldr", text)});
        },
        0,
@@ -101,7 +103,7 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
          const std::string good = Dir.Write("ws-good.ldr", FileSessionLoad(GoodData("ws.csv"), table));
          const std::string upper = Dir.Write("ws-upper.LDR", FileSessionLoad(GoodData("ws2.csv"), table));
          return WithLogon({"workspace=" + Dir.Write("ws.txt", "\r\n" + Dir.File("missing.ldr") + "\r\n" + upper +
-                                                               "\r\n\r\n" + good + "\r\n")});
+                                                                  "\r\n\r\n" + good + "\r\n")});
        },
        1,
        {"[error]\tsession file:  not exists.\n", "[error]\tsession file: " + Dir.File("missing.ldr") + " not exists.\n",

@@ -47,17 +47,18 @@ class CliDbFixture : public ::testing::Test {
   std::string FileSessionLoad(const std::string& dataFile, const std::string& table, int loadType = 0) const {
     return "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + dataFile +
            "\r\nSourceEncodingName=Auto Detect\r\nTxtStartRow=1\r\nSourceDelimiter=,\r\nSourceQuotedBy=\"\r\n"
-           "SourceHeader=-1\r\nSourceMultiLine=-1\r\nSourceColumnCount=5\r\nDestSchema=" + Db.Schema +
-           "\r\nDestTable=" + table + "\r\nLoadType=" + std::to_string(loadType) + "\r\nDestFields=" + kFields +
-           "\r\nErrorsToAllow=50\r\n";
+           "SourceHeader=-1\r\nSourceMultiLine=-1\r\nSourceColumnCount=5\r\nDestSchema=" +
+           Db.Schema + "\r\nDestTable=" + table + "\r\nLoadType=" + std::to_string(loadType) +
+           "\r\nDestFields=" + kFields + "\r\nErrorsToAllow=50\r\n";
   }
 
   // The [Load] section of an N-to-1 session over the *.csv files of a folder.
   std::string FolderSessionLoad(const std::string& folder, const std::string& table) const {
     return "[Load]\r\nConvertType=TxtSetToTable\r\nSourceType=TxtSet\r\nDestType=Table\r\nDataFolder=" + folder +
            "\r\nFilter=*.csv\r\nRecursive=0\r\nSourceEncodingName=Auto Detect\r\nSourceDelimiter=,\r\n"
-           "SourceQuotedBy=\"\r\nSourceHeader=-1\r\nDestSchema=" + Db.Schema + "\r\nDestTable=" + table +
-           "\r\nLoadType=0\r\nDestFields=" + kFields + "\r\nErrorsToAllow=50\r\n";
+           "SourceQuotedBy=\"\r\nSourceHeader=-1\r\nDestSchema=" +
+           Db.Schema + "\r\nDestTable=" + table + "\r\nLoadType=0\r\nDestFields=" + kFields +
+           "\r\nErrorsToAllow=50\r\n";
   }
 
   // Four rows, one of which has a date that does not exist.

@@ -1,9 +1,8 @@
 // The jobs of the built program against the test server: sessions, workspaces, SQL scripts,
 // both logon roads, exit statuses and what reaches stderr.
-#include <sys/stat.h>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -121,9 +120,10 @@ TEST_F(CliJobsTest, WorkspaceRunsEveryListedSessionOnOneLogon) {
       "one.ldr", FileSessionLoad(Dir.Write("one.csv", "order_id,order_date,customer,amount,note\n1,01/02/2026,A,1,\n"),
                                  Table->Name()));
   const std::string upper = Dir.Write("two.LDR", FileSessionLoad(OrdersFile(), Table->Name()));
-  const std::string third = Dir.Write(
-      "three.ldr", FileSessionLoad(Dir.Write("three.csv", "order_id,order_date,customer,amount,note\n9,01/02/2026,C,3,\n"),
-                                   Table->Name()));
+  const std::string third =
+      Dir.Write("three.ldr",
+                FileSessionLoad(Dir.Write("three.csv", "order_id,order_date,customer,amount,note\n9,01/02/2026,C,3,\n"),
+                                Table->Name()));
   const std::string list = Dir.Write("list.txt", first + "\n\n" + upper + "\n" + third + "\n");
   std::vector<std::string> args = LogonArgs();
   args.push_back("workspace=" + list);
@@ -139,10 +139,12 @@ TEST_F(CliJobsTest, WorkspaceRunsEveryListedSessionOnOneLogon) {
 
 TEST_F(CliJobsTest, SqlScriptRunsOnTheDestinationWithPasswordsMasked) {
   const std::string table = "`" + Table->Name() + "`";
-  const std::string script = Dir.Write(
-      "load.sql", "insert into " + table + " values (1, '2026-01-02', 'a', 1, null);\n"
-                  "insert into " + table + " values (2, '2026-01-03', 'b', 2, null);\n"
-                  "select password('top-secret-pw');\n");
+  const std::string script = Dir.Write("load.sql", "insert into " + table +
+                                                       " values (1, '2026-01-02', 'a', 1, null);\n"
+                                                       "insert into " +
+                                                       table +
+                                                       " values (2, '2026-01-03', 'b', 2, null);\n"
+                                                       "select password('top-secret-pw');\n");
   for (const char* job : {"sql=", "dest_sql="}) {
     SCOPED_TRACE(job);
     Connection.ExecSQL("delete from " + table);
@@ -162,9 +164,11 @@ TEST_F(CliJobsTest, SqlScriptRunsOnTheDestinationWithPasswordsMasked) {
 
 TEST_F(CliJobsTest, FailingStatementFailsTheScriptJob) {
   const std::string table = "`" + Table->Name() + "`";
-  const std::string script = Dir.Write("bad.sql", "insert into " + table + " values (1, '2026-01-02', 'a', 1, null);\n"
-                                                  "insert into no_such_table_here values (1);\n"
-                                                  "insert into " + table + " values (2, '2026-01-03', 'b', 2, null);\n");
+  const std::string script = Dir.Write("bad.sql", "insert into " + table +
+                                                      " values (1, '2026-01-02', 'a', 1, null);\n"
+                                                      "insert into no_such_table_here values (1);\n"
+                                                      "insert into " +
+                                                      table + " values (2, '2026-01-03', 'b', 2, null);\n");
   std::vector<std::string> args = LogonArgs();
   args.push_back("sql=" + script);
   args.push_back("logfile=" + Log);

@@ -27,7 +27,8 @@ TEST_F(CliSniffTest, PlainTextOnStdout) {
   const test::TCliRun run = test::RunCli({"sniff=" + File, "server=127.0.0.1", "port=1"}, Dir.Path());
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_EQ(run.Stderr, "");
-  EXPECT_THAT(run.Stdout, StartsWith("File:          " + File + "\n"
+  EXPECT_THAT(run.Stdout, StartsWith("File:          " + File +
+                                     "\n"
                                      "Character set: UTF-8\n"
                                      "Delimiter:     ,\n"
                                      "Quote:         \"\n"
@@ -59,8 +60,12 @@ TEST_F(CliSniffTest, Failures) {
     std::vector<std::string> args;
     std::string stderrText;
   } rows[] = {
-      {"missing file", {"sniff=" + Dir.File("none.csv")}, "[error]\tsniff file: " + Dir.File("none.csv") + " not exists.\n"},
-      {"empty file", {"sniff=" + Dir.Write("empty.csv", "")}, "[error]\tThe file is empty: " + Dir.File("empty.csv") + "\n"},
+      {"missing file",
+       {"sniff=" + Dir.File("none.csv")},
+       "[error]\tsniff file: " + Dir.File("none.csv") + " not exists.\n"},
+      {"empty file",
+       {"sniff=" + Dir.Write("empty.csv", "")},
+       "[error]\tThe file is empty: " + Dir.File("empty.csv") + "\n"},
       {"unknown format", {"sniff=" + File, "format=xml"}, "[error]\tunknown format: xml (text or json)\n"},
   };
   for (const auto& row : rows) {

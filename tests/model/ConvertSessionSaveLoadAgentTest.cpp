@@ -1,5 +1,3 @@
-#include "model/SessionManager.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "TestTaskSession.h"
 #include "app/Log.h"
 #include "model/SessionFiles.h"
+#include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
 #include "support/TempDir.h"
 

@@ -1,5 +1,3 @@
-#include "model/SessionFiles.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "TestTaskSession.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
+#include "model/SessionFiles.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"
@@ -80,11 +79,12 @@ TEST_F(TSessionSaverTest, ARealSessionSavedAgainKeepsItsLogonSection) {
   RegisterStartupClasses();
   TPelloraSessionObjectFactory factory;
   const std::string data = Dir.Write("orders.csv", "id,name\n1,a\n");
-  const std::string file =
-      Dir.Write("orders.ldr", "[TargetDB]\r\nServer=db1\r\nPassword=0A1B\r\nPasswordEncrypted=1\r\n"
-                              "[Load]\r\nConvertType=TxtToTable\r\nSourceFile=" + data +
-                              "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestTable=orders\r\n"
-                              "[Notes]\r\nWho=ops\r\n");
+  const std::string file = Dir.Write("orders.ldr",
+                                     "[TargetDB]\r\nServer=db1\r\nPassword=0A1B\r\nPasswordEncrypted=1\r\n"
+                                     "[Load]\r\nConvertType=TxtToTable\r\nSourceFile=" +
+                                         data +
+                                         "\r\nSourceDelimiter=,\r\nSourceHeader=-1\r\nDestTable=orders\r\n"
+                                         "[Notes]\r\nWho=ops\r\n");
   const std::unique_ptr<TConvertSession> session = factory.LoadSession(file);
   EXPECT_TRUE(TSessionSaver(*session).Save(file).Valid);
   const TMyIniFile ini(file);

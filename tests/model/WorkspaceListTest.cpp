@@ -1,5 +1,3 @@
-#include "model/SessionFiles.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,6 +5,7 @@
 #include <vector>
 
 #include "app/Errors.h"
+#include "model/SessionFiles.h"
 #include "support/TempDir.h"
 
 namespace corvina {
