@@ -388,8 +388,6 @@ class TBlockMasks {
   std::size_t FQuotesSeen = 0;
 };
 
-inline bool BitAt(std::uint64_t bits, std::size_t pos) { return ((bits >> (pos & 63)) & 1) != 0; }
-
 }  // namespace
 
 // The common case done with bitmaps: single-byte delimiter and quote that are not blanks (and
@@ -400,16 +398,40 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
   const std::size_t n = text.size();
   const bool hasDelimiter = !FDelimiter.empty();
   const bool hasQuote = !FQuote.empty();
-  // Without a delimiter or quote, a byte that cannot occur in the text stands in for it ('x'
-  // pads the last block, and no byte is both blank and a stand-in).
-  TBlockMasks masks(b, n, hasDelimiter ? FDelimiterLead : '\0', hasQuote ? FQuoteLead : '\0');
+  const char quoteChar = FQuoteLead;
+  // Without a delimiter or quote NUL stands in for it: the bitmap is then never consulted.
+  TBlockMasks masks(b, n, hasDelimiter ? FDelimiterLead : '\0', hasQuote ? quoteChar : '\0');
   std::size_t i = FPos;
-  std::size_t count = FFieldCount;
   std::size_t delimiterEnd = FDelimiterEnd;
   const bool fromStart = FPos == 0;
+
+  // The bitmaps of the current block, kept in locals.
+  std::size_t block = static_cast<std::size_t>(-1);
+  std::uint64_t stopBits = 0;
+  std::uint64_t delimiterBits = 0;
+  std::uint64_t quoteBits = 0;
+  std::uint64_t blankBits = 0;
+  const auto enter = [&](std::size_t pos) {
+    if ((pos >> 6) == block) return;
+    const TMasks64& m = masks.At(pos);
+    block = pos >> 6;
+    stopBits = m.Stop;
+    delimiterBits = m.Delimiter;
+    quoteBits = m.Quote;
+    blankBits = m.Blank;
+  };
+  const auto bit = [](std::uint64_t bits, std::size_t pos) { return ((bits >> (pos & 63)) & 1) != 0; };
+
+  TField* fields = FFields.data();
+  std::size_t count = FFieldCount;
+  std::size_t capacity = FFields.size();
   const auto push = [&](std::size_t raw, std::size_t offset, std::size_t length, bool unescaped) {
-    if (count == FFields.size()) GrowFields();
-    FFields[count++] = {raw, offset, length, unescaped};
+    if (count == capacity) {
+      GrowFields();
+      fields = FFields.data();
+      capacity = FFields.size();
+    }
+    fields[count++] = {raw, offset, length, unescaped};
   };
   const auto stop = [&](TState state, std::size_t at, bool finished) {
     // Positions only ever advance to the next one or through the bitmaps, so every block up to
@@ -426,15 +448,17 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
   for (;;) {
     // At the start of a value.
     if (i == n) return stop(TState::FieldStart, i, true);
-    if (BitAt(masks.At(i).Blank, i)) {
+    enter(i);
+    if (bit(blankBits, i)) {
       i = masks.Next<&TMasks64::Blank, true>(i);
       if (i == n) return stop(TState::FieldStart, i, true);
+      enter(i);
     }
     std::size_t next;
-    if (hasQuote && BitAt(masks.At(i).Quote, i)) {
-      std::size_t close = masks.Next<&TMasks64::Quote>(i + 1 < n ? i + 1 : n - 1);
-      if (close <= i || close == n) return stop(TState::FieldStart, i, false);
-      if (close + 1 < n && b[close + 1] == FQuoteLead) {
+    if (hasQuote && bit(quoteBits, i)) {
+      std::size_t close = i + 1 < n ? masks.Next<&TMasks64::Quote>(i + 1) : n;
+      if (close == n) return stop(TState::FieldStart, i, false);
+      if (close + 1 < n && b[close + 1] == quoteChar) {
         // Doubled quotes: the content is copied with each pair made one quote.
         const std::size_t unescapedStart = FUnescaped.size();
         std::size_t segment = i + 1;
@@ -446,7 +470,7 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
             FUnescaped.resize(unescapedStart);
             return stop(TState::FieldStart, i, false);
           }
-          if (close + 1 == n || b[close + 1] != FQuoteLead) break;
+          if (close + 1 == n || b[close + 1] != quoteChar) break;
         }
         FUnescaped.append(b + segment, close - segment);
         push(i, unescapedStart, FUnescaped.size() - unescapedStart, true);
@@ -454,19 +478,29 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
         push(i, i + 1, close - i - 1, false);
       }
       next = close + 1;
+      if (next == n) return stop(TState::AfterValue, next, true);
+      enter(next);
     } else {
-      const std::size_t end = masks.Next<&TMasks64::Stop>(i);
-      if (end == n) return stop(TState::Unquoted, i, true);
+      const std::uint64_t ahead = stopBits & (~std::uint64_t{0} << (i & 63));
+      const std::size_t end = ahead != 0 ? (block << 6) + static_cast<std::size_t>(__builtin_ctzll(ahead))
+                                         : masks.Next<&TMasks64::Stop>(i);
+      if (end >= n) return stop(TState::Unquoted, i, true);
       push(i, i, end - i, false);
       next = end;
+      enter(next);
+      if (hasDelimiter && bit(delimiterBits, next)) {
+        i = next + 1;
+        delimiterEnd = i;
+        continue;
+      }
     }
-    // After a value.
-    if (next == n) return stop(TState::AfterValue, next, true);
-    if (BitAt(masks.At(next).Blank, next)) {
+    // After a value: blanks, then a delimiter or the next value.
+    if (bit(blankBits, next)) {
       next = masks.Next<&TMasks64::Blank, true>(next);
       if (next == n) return stop(TState::AfterValue, next, true);
+      enter(next);
     }
-    if (hasDelimiter && BitAt(masks.At(next).Delimiter, next)) {
+    if (hasDelimiter && bit(delimiterBits, next)) {
       ++next;
       delimiterEnd = next;
     }
