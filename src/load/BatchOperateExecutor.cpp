@@ -20,12 +20,17 @@ constexpr std::size_t kUnknownPacketLimit = 4U << 20;
 TBatchOperateExecutor::TBatchOperateExecutor() = default;
 
 TBatchOperateExecutor::~TBatchOperateExecutor() {
-  // A batch still running finishes before its buffers go; its outcome can no longer be reported.
+  // A batch still running finishes before its buffers go; rows whose outcome was never reported
+  // are not committed.
   if (FWorker) FWorker->Wait();
   try {
+    if (FPosted > FSettled && Query() != nullptr && Query()->Connection() != nullptr &&
+        Query()->Connection()->Connected()) {
+      Query()->Connection()->Rollback();
+    }
     RestoreAutocommit();
   } catch (const std::exception& e) {
-    TLog::GetGlobal().Error(std::string("Restoring autocommit failed: ") + e.what());
+    TLog::GetGlobal().Error(std::string("TBatchOperateExecutor: ending the session state failed: ") + e.what());
   }
 }
 
@@ -72,11 +77,13 @@ void TBatchOperateExecutor::Begin() {
   TUniQuery autocommit(&Connection());
   autocommit.SetSQL("select @@autocommit");
   autocommit.Open();
+  // Batches run behind savepoints of one transaction, committed at each settling point.
   if (!autocommit.Eof() && autocommit.Fields(0).AsInteger() != 0) {
     Connection().ExecSQL("set autocommit=0");
     FRestoreAutocommit = true;
   }
   autocommit.Close();
+  FExecuted.clear();
   FFill = 0;
   FRunning = nullptr;
   FPosted = 0;
@@ -104,40 +111,50 @@ void TBatchOperateExecutor::PrepareBuffer(TBuffer& buffer, TUniQuery& query) {
     }
     buffer.FormatParams.push_back(format);
   }
-  buffer.Cells.assign(FFieldCount * static_cast<std::size_t>(BatchSize()), TCell{});
 }
 
 void TBatchOperateExecutor::NextBuffer(TBuffer& buffer) {
-  buffer.Start = FPosted;
-  buffer.Count = 0;
-  buffer.RawArena.clear();
-  buffer.Running = false;
+  TBatchRows& rows = buffer.Rows;
+  rows.Start = FPosted;
+  rows.Count = 0;
+  rows.RawArena.clear();
+  const std::size_t cells = FFieldCount * static_cast<std::size_t>(BatchSize());
+  if (rows.Cells.size() != cells) rows.Cells.assign(cells, TCell{});
   buffer.Error = nullptr;
+  buffer.TransactionLost = false;
+}
+
+// A batch handed to the server: its rows are kept until the commit, to be run again should the
+// server roll the transaction back.
+void TBatchOperateExecutor::KeepRows(TBuffer& buffer) {
+  FExecuted.push_back(std::move(buffer.Rows));
+  buffer.Rows = TBatchRows{};
+  NextBuffer(buffer);
 }
 
 void TBatchOperateExecutor::End() {
-  if (FPosted > FSettled) SettleAll(true);
+  if (FPosted > FSettled) SettleAll();
   FWorker.reset();
   FBuffers[1].OwnQuery.reset();
   RestoreAutocommit();
 }
 
 void TBatchOperateExecutor::BeginRow() {
-  TBuffer& buffer = Filling();
-  if (buffer.Count >= BatchSize()) return;
-  for (std::size_t i = 0; i < FFieldCount; ++i) Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set = false;
+  TBatchRows& rows = Filling().Rows;
+  if (rows.Count >= BatchSize()) return;
+  for (std::size_t i = 0; i < FFieldCount; ++i) Cell(rows, rows.Count, static_cast<std::int32_t>(i)).Set = false;
 }
 
 void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
   (void)row;  // the slot is the next free one of the filling batch, whatever the caller counts
   if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FFieldCount) return;
   TBuffer& buffer = Filling();
-  const std::int32_t slot = buffer.Count;
-  TCell& cell = Cell(buffer, slot, fieldIndex);
-  cell.Offset = static_cast<std::uint32_t>(buffer.RawArena.size());
+  const std::int32_t slot = buffer.Rows.Count;
+  TCell& cell = Cell(buffer.Rows, slot, fieldIndex);
+  cell.Offset = static_cast<std::uint32_t>(buffer.Rows.RawArena.size());
   cell.Length = static_cast<std::uint32_t>(text.size());
   cell.Set = true;
-  buffer.RawArena += text;
+  buffer.Rows.RawArena += text;
   TUniParam& param = *buffer.Params[static_cast<std::size_t>(fieldIndex)];
   TUniParam* format = buffer.FormatParams[static_cast<std::size_t>(fieldIndex)];
   try {
@@ -154,112 +171,61 @@ void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, 
 void TBatchOperateExecutor::PostRow(std::int32_t row) {
   SetLastRow(row);
   TBuffer& buffer = Filling();
+  TBatchRows& rows = buffer.Rows;
   // A field the row did not set is NULL, never a value left from an abandoned row.
   for (std::size_t i = 0; i < FFieldCount; ++i) {
-    if (Cell(buffer, buffer.Count, static_cast<std::int32_t>(i)).Set) continue;
-    buffer.Params[i]->SetNull(buffer.Count);
-    if (buffer.FormatParams[i] != nullptr) buffer.FormatParams[i]->SetNull(buffer.Count);
+    if (Cell(rows, rows.Count, static_cast<std::int32_t>(i)).Set) continue;
+    buffer.Params[i]->SetNull(rows.Count);
+    if (buffer.FormatParams[i] != nullptr) buffer.FormatParams[i]->SetNull(rows.Count);
   }
-  ++buffer.Count;
+  ++rows.Count;
   ++FPosted;
-  if (buffer.Count >= BatchSize() || buffer.RawArena.size() >= FByteBudget) BatchFull();
+  if (rows.Count >= BatchSize() || rows.RawArena.size() >= FByteBudget) BatchFull();
 }
 
 void TBatchOperateExecutor::Flush() {
-  if (FPosted > FSettled) SettleAll(true);
+  if (FPosted > FSettled) SettleAll();
 }
 
 // The filling batch is full: it starts on the worker once the running one has succeeded; after a
-// failure, and every few batches, everything is settled here instead.
+// failure, and every few batches, everything is settled and committed here instead.
 void TBatchOperateExecutor::BatchFull() {
   if (FRunning != nullptr) WaitRunning();
   const bool runningFailed = FRunning != nullptr && FRunning->Error != nullptr;
   if (runningFailed || !FOverlap || ++FBatchesSinceWait >= kBatchesBetweenWaits) {
-    SettleAll(true);
+    SettleAll();
     return;
   }
-  if (FRunning != nullptr) NextBuffer(*FRunning);
+  if (FRunning != nullptr) KeepRows(*FRunning);
   TBuffer& full = Filling();
-  full.Running = true;
   FRunning = &full;
   if (!FWorker) FWorker = std::make_unique<TBatchWorker>();
   FWorker->Start([this, &full] { RunBatch(full); });
   FFill ^= 1;
-  Filling().Start = FPosted;
+  Filling().Rows.Start = FPosted;
 }
 
 void TBatchOperateExecutor::WaitRunning() {
   if (FWorker) FWorker->Wait();
-  if (FRunning != nullptr) FRunning->Running = false;
 }
 
 // Runs on the worker or the caller; touches only the connection and this batch's query.
 void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
   TUniConnection& connection = *buffer.Query->Connection();
   buffer.Error = nullptr;
+  buffer.TransactionLost = false;
   try {
-    // With autocommit off the first row opens the transaction.
-    if (!FRestoreAutocommit) connection.StartTransaction();
-    buffer.Query->ExecuteArray(buffer.Count);
-    connection.Commit();
+    connection.ExecSQL("savepoint corvina_batch");
+    buffer.Query->ExecuteArray(buffer.Rows.Count);
   } catch (...) {
     buffer.Error = std::current_exception();
     try {
-      if (connection.Connected()) connection.Rollback();
-    } catch (...) {  // the batch's own error is the one to report
+      connection.ExecSQL("rollback to savepoint corvina_batch");
+    } catch (...) {
+      // No savepoint left: the server has rolled the whole transaction back.
+      buffer.TransactionLost = true;
     }
   }
-}
-
-void TBatchOperateExecutor::SettleAll(bool runFilling) {
-  const std::int32_t base = FSettled;
-  std::vector<TFailure> failures;
-  std::string replayError;
-  bool settled[2] = {false, false};
-  try {
-    if (FRunning != nullptr) {
-      WaitRunning();
-      Settle(*FRunning, failures);
-      settled[FRunning - FBuffers] = true;
-    }
-    TBuffer& filling = Filling();
-    if (runFilling && filling.Count > 0) {
-      RunBatch(filling);
-      Settle(filling, failures);
-    }
-    settled[FFill] = true;
-  } catch (const std::exception& e) {
-    // Nothing of an unsettled batch is committed: each of its rows not yet failed fails with it.
-    replayError = e.what();
-    for (int b = 0; b < 2; ++b) {
-      const TBuffer& buffer = FBuffers[b];
-      if (settled[b]) continue;
-      for (std::int32_t k = 0; k < buffer.Count; ++k) {
-        const std::int32_t runRow = buffer.Start + k;
-        bool known = false;
-        for (const TFailure& f : failures) known = known || f.RunRow == runRow;
-        if (!known) failures.push_back({runRow, replayError, {}, {}});
-      }
-    }
-  }
-  FRunning = nullptr;
-  NextBuffer(FBuffers[0]);
-  NextBuffer(FBuffers[1]);
-  FSettled = FPosted;
-  FBatchesSinceWait = 0;
-  ResetFailures();
-  if (failures.empty() && replayError.empty()) return;
-  Report(failures, replayError, base);
-}
-
-void TBatchOperateExecutor::Settle(TBuffer& buffer, std::vector<TFailure>& failures) {
-  if (buffer.Error == nullptr) return;
-  try {
-    std::rethrow_exception(buffer.Error);
-  } catch (const std::exception& e) {
-    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor.ExecureBatch \r\n") + e.what());
-  }
-  Replay(buffer, failures);
 }
 
 }  // namespace corvina

@@ -14,19 +14,20 @@ namespace corvina {
 class TBatchWorker;
 class TUniConnection;
 
-// "batch_operate": rows go to the server in parameter arrays, one batch per transaction. A
-// failed batch is rolled back and replayed row by row as literal statements, so its good rows
-// are written exactly once and its bad rows are counted and listed.
+// "batch_operate": rows go to the server in parameter arrays. Each batch runs behind a savepoint
+// of the open transaction; a failed batch is rolled back to it and replayed row by row as
+// literal statements, so its good rows are written exactly once and its bad rows are counted and
+// listed.
 //
 // Two parameter buffers take turns: while the server inserts one batch (on a worker thread that
 // touches nothing but the connection and that batch's query), the rows of the next are converted
-// into the other. So the outcome of a batch is known only at a later call; PendingRowCount counts
-// every row posted since the executor last had no batch open or running, and FailedRowIndexes are
-// positions within those rows. Every few batches, and whenever a batch fails, the executor waits
-// until all rows are settled, so PendingRowCount returns to 0.
+// into the other. Every kBatchesBetweenWaits batches, at Flush, and whenever a batch fails, the
+// executor waits for the server, settles every open row and commits. So PendingRowCount counts
+// the rows posted since the last commit (the rows whose outcome is open), and FailedRowIndexes
+// are positions within those rows; PendingRowCount returns to 0 at each commit.
 class TBatchOperateExecutor final : public TDBWriteExecutor {
  public:
-  // Batches that may run ahead before the executor waits for the server once.
+  // Batches that may run ahead before the executor waits for the server and commits.
   static constexpr std::int32_t kBatchesBetweenWaits = 8;
 
   TBatchOperateExecutor();
@@ -45,7 +46,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   static std::int32_t BatchSizeForWeight(std::int32_t weight);
   // How the parameter arrays travel (tests pin the portable multi-row path).
   void SetArrayBinding(TArrayBinding binding) { FArrayBinding = binding; }
-  // Off: every batch runs on the calling thread before PostRow returns.
+  // Off: every batch runs, and is committed, on the calling thread before PostRow returns.
   void SetOverlap(bool overlap) { FOverlap = overlap; }
   // The literal form of a statement: prefix + one row of the template.
   const std::string& LiteralPrefix() const { return FPrefix; }
@@ -56,18 +57,22 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::uint32_t Length = 0;
     bool Set = false;
   };
-  // One batch: its query with the parameter arrays, and the raw texts for a replay.
+  // The raw texts of a batch's rows, kept until their transaction is committed.
+  struct TBatchRows {
+    std::int32_t Start = 0;  // run row number (from 0) of its first row
+    std::int32_t Count = 0;
+    std::string RawArena;
+    std::vector<TCell> Cells;
+  };
+  // One batch being filled or executed: its query with the parameter arrays, and its rows.
   struct TBuffer {
     std::unique_ptr<TUniQuery> OwnQuery;
     TUniQuery* Query = nullptr;
     std::vector<TUniParam*> Params;
     std::vector<TUniParam*> FormatParams;  // per field; null unless its format is detected per record
-    std::string RawArena;
-    std::vector<TCell> Cells;
-    std::int32_t Start = 0;  // run row number (from 0) of its first row
-    std::int32_t Count = 0;
-    bool Running = false;
+    TBatchRows Rows;
     std::exception_ptr Error;
+    bool TransactionLost = false;  // the error ended the transaction
   };
   struct TFailure {
     std::int32_t RunRow = 0;
@@ -75,30 +80,38 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::string Statement;
     std::string ValueList;
   };
+  class TTransactionLost;
 
   void PrepareBuffer(TBuffer& buffer, TUniQuery& query);
   TBuffer& Filling() { return FBuffers[FFill]; }
-  TCell& Cell(TBuffer& buffer, std::int32_t slot, std::int32_t fieldIndex) {
-    return buffer.Cells[static_cast<std::size_t>(slot) * FFieldCount + static_cast<std::size_t>(fieldIndex)];
+  TCell& Cell(TBatchRows& rows, std::int32_t slot, std::int32_t fieldIndex) {
+    return rows.Cells[static_cast<std::size_t>(slot) * FFieldCount + static_cast<std::size_t>(fieldIndex)];
+  }
+  const TCell& Cell(const TBatchRows& rows, std::int32_t slot, std::int32_t fieldIndex) const {
+    return rows.Cells[static_cast<std::size_t>(slot) * FFieldCount + static_cast<std::size_t>(fieldIndex)];
   }
   void BatchFull();
   void RunBatch(TBuffer& buffer);
   void WaitRunning();
-  // Settles every open row: the running batch, then the filling one; raises the failures.
-  void SettleAll(bool runFilling);
-  void Settle(TBuffer& buffer, std::vector<TFailure>& failures);
-  void Replay(TBuffer& buffer, std::vector<TFailure>& failures);
+  // Settles every open row (the running batch, then the filling one), commits, raises failures.
+  void SettleAll();
+  void SettleBatches(std::vector<TFailure>& failures);
+  void CheckBatch(const std::exception_ptr& error, bool transactionLost, const TBatchRows& rows,
+                  std::vector<TFailure>& failures);
+  void RunOpenBatchesAgain(std::vector<TFailure>& failures);
+  void Replay(const TBatchRows& rows, std::vector<TFailure>& failures);
   // Fills the failure lists (positions counted from base) and raises.
   [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
+  void FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const;
+  void KeepRows(TBuffer& buffer);
   void NextBuffer(TBuffer& buffer);
-  std::string LiteralRow(TBuffer& buffer, std::int32_t index);
+  std::string LiteralRow(const TBatchRows& rows, std::int32_t index);
   TUniConnection& Connection() const;
   void RestoreAutocommit();
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FOverlap = true;
-  // The session runs with autocommit off while loading, so a batch needs no statement to open its
-  // transaction; the setting is restored at the end.
+  // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;
   std::size_t FFieldCount = 0;
   std::string FPrefix;
@@ -107,8 +120,9 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   TBuffer FBuffers[2];
   int FFill = 0;
   TBuffer* FRunning = nullptr;
+  std::vector<TBatchRows> FExecuted;  // batches executed since the last commit
   std::int32_t FPosted = 0;   // rows posted in the run
-  std::int32_t FSettled = 0;  // rows before this one have a known outcome
+  std::int32_t FSettled = 0;  // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;
   std::string FScratch;
   std::unique_ptr<TBatchWorker> FWorker;

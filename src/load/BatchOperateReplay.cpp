@@ -1,81 +1,146 @@
-// TBatchOperateExecutor, second part: the literal replay of a failed batch and the report of its
-// failed rows.
+// TBatchOperateExecutor, second part: settling the open batches, the literal replay of a failed
+// batch and the report of its failed rows.
 #include <algorithm>
 
 #include "app/Errors.h"
+#include "app/Log.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
+#include "load/BatchWorker.h"
 #include "load/ExecutorSupport.h"
 #include "load/SqlCreator.h"
 #include "load/SqlText.h"
 
 namespace corvina {
 
-std::string TBatchOperateExecutor::LiteralRow(TBuffer& buffer, std::int32_t index) {
+// The server ended the open transaction: nothing since the last commit is in the table.
+class TBatchOperateExecutor::TTransactionLost : public Error {
+ public:
+  using Error::Error;
+};
+
+void TBatchOperateExecutor::SettleAll() {
+  const std::int32_t base = FSettled;
+  std::vector<TFailure> failures;
+  std::string replayError;
+  try {
+    bool lost = false;
+    try {
+      SettleBatches(failures);
+    } catch (const TTransactionLost&) {
+      lost = true;
+    }
+    if (lost) {
+      if (Filling().Rows.Count > 0) KeepRows(Filling());
+      try {
+        RunOpenBatchesAgain(failures);
+      } catch (const TTransactionLost& e) {
+        FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
+        Connection().Rollback();
+      }
+    }
+    Connection().Commit();
+  } catch (const std::exception& e) {
+    // Nothing since the last commit is certain: each row not failed already fails with the error.
+    replayError = e.what();
+    if (Filling().Rows.Count > 0) KeepRows(Filling());
+    FailOpenRows(failures, replayError);
+    TUniConnection& connection = Connection();
+    try {
+      if (connection.Connected()) connection.Rollback();
+    } catch (const std::exception&) {  // the first error is the one to report
+    }
+  }
+  FRunning = nullptr;
+  FExecuted.clear();
+  NextBuffer(FBuffers[0]);
+  NextBuffer(FBuffers[1]);
+  FSettled = FPosted;
+  FBatchesSinceWait = 0;
+  ResetFailures();
+  if (failures.empty() && replayError.empty()) return;
+  Report(failures, replayError, base);
+}
+
+// The running batch, then the filling one; a failed batch is replayed in the open transaction.
+void TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures) {
+  if (FRunning != nullptr) {
+    WaitRunning();
+    TBuffer& running = *FRunning;
+    FRunning = nullptr;
+    const std::exception_ptr error = running.Error;
+    const bool lost = running.TransactionLost;
+    KeepRows(running);
+    CheckBatch(error, lost, FExecuted.back(), failures);
+  }
+  TBuffer& filling = Filling();
+  if (filling.Rows.Count > 0) {
+    RunBatch(filling);
+    const std::exception_ptr error = filling.Error;
+    const bool lost = filling.TransactionLost;
+    KeepRows(filling);
+    CheckBatch(error, lost, FExecuted.back(), failures);
+  }
+}
+
+void TBatchOperateExecutor::CheckBatch(const std::exception_ptr& error, bool transactionLost,
+                                       const TBatchRows& rows, std::vector<TFailure>& failures) {
+  if (error == nullptr) return;
+  std::string message;
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + message);
+  if (transactionLost) throw TTransactionLost(message);
+  Replay(rows, failures);
+}
+
+// Every batch since the last commit runs once more, row by row, in a new transaction. The row
+// errors found before belonged to the rolled-back work and are found again.
+void TBatchOperateExecutor::RunOpenBatchesAgain(std::vector<TFailure>& failures) {
+  failures.clear();
+  Connection().Rollback();
+  for (const TBatchRows& rows : FExecuted) Replay(rows, failures);
+}
+
+void TBatchOperateExecutor::FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const {
+  std::vector<std::int32_t> known;
+  known.reserve(failures.size());
+  for (const TFailure& failure : failures) known.push_back(failure.RunRow);
+  std::sort(known.begin(), known.end());
+  for (std::int32_t runRow = FSettled; runRow < FPosted; ++runRow) {
+    if (!std::binary_search(known.begin(), known.end(), runRow)) failures.push_back({runRow, message, {}, {}});
+  }
+}
+
+std::string TBatchOperateExecutor::LiteralRow(const TBatchRows& rows, std::int32_t index) {
   TSqlCreator& creator = Creator();
   std::string row = FTemplate;
   for (std::size_t i = 0; i < FFieldCount; ++i) {
-    const TCell& cell = Cell(buffer, index, static_cast<std::int32_t>(i));
-    const std::string value = cell.Set ? buffer.RawArena.substr(cell.Offset, cell.Length) : std::string("null");
+    const TCell& cell = Cell(rows, index, static_cast<std::int32_t>(i));
+    const std::string value = cell.Set ? rows.RawArena.substr(cell.Offset, cell.Length) : std::string("null");
     row = creator.FillLiteral(row, static_cast<std::int32_t>(i), value);
   }
   return row;
 }
 
-// The rows are replayed one literal statement at a time inside one transaction. A row error
-// leaves the transaction open (the server undoes that statement only); an error that ends the
-// transaction (deadlock, rollback on a lock wait) takes the rows replayed so far with it, so they
-// run once more; when that happens twice they count as failed. An error of the replay itself
-// (connection lost) is raised after its rows were counted as failed.
-void TBatchOperateExecutor::Replay(TBuffer& buffer, std::vector<TFailure>& failures) {
+// One literal statement per row in the open transaction. A row error undoes that statement only;
+// an error that ends the transaction (a deadlock) is raised as TTransactionLost.
+void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::vector<TFailure>& failures) {
   TUniConnection& connection = Connection();
-  const auto count = static_cast<std::size_t>(buffer.Count);
-  std::vector<std::string> rows(count);
-  std::vector<std::string> statements(count);
-  for (std::size_t k = 0; k < count; ++k) {
-    rows[k] = LiteralRow(buffer, static_cast<std::int32_t>(k));
-    statements[k] = FPrefix + rows[k];
-  }
-  const auto fail = [&](std::size_t k, const std::string& message) {
-    failures.push_back({buffer.Start + static_cast<std::int32_t>(k), message, statements[k], ValueListOfRow(rows[k])});
-  };
-  std::vector<std::size_t> written;  // rows of the open transaction
-  bool retried = false;
-  connection.StartTransaction();
-  for (std::size_t k = 0; k < count; ++k) {
+  for (std::int32_t k = 0; k < rows.Count; ++k) {
+    const std::string row = LiteralRow(rows, k);
+    const std::string statement = FPrefix + row;
     try {
-      connection.ExecSQL(statements[k]);
-      written.push_back(k);
-      continue;
+      connection.ExecSQL(statement);
     } catch (const TDBError& e) {
       if (e.ConnectionLost()) throw;
-      if (TransactionStillOpen(connection)) {
-        fail(k, e.what());
-        continue;
-      }
-      connection.StartTransaction();
-      if (retried) {
-        for (const std::size_t w : written) fail(w, std::string(e.what()) + " (rolled back with the transaction)");
-        written.clear();
-        fail(k, e.what());
-        continue;
-      }
-      retried = true;
-      std::vector<std::size_t> again;
-      for (const std::size_t w : written) {
-        try {
-          connection.ExecSQL(statements[w]);
-          again.push_back(w);
-        } catch (const TDBError& e2) {
-          if (e2.ConnectionLost()) throw;
-          fail(w, e2.what());
-        }
-      }
-      written = std::move(again);
-      --k;  // the row that met the rollback runs once more
+      if (!TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+      failures.push_back({rows.Start + k, e.what(), statement, ValueListOfRow(row)});
     }
   }
-  connection.Commit();
 }
 
 void TBatchOperateExecutor::Report(std::vector<TFailure> failures, const std::string& replayError,

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "app/Errors.h"
+#include "app/Log.h"
 #include "db/DbTestSupport.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/LoadRunner.h"
@@ -359,6 +360,40 @@ TEST_F(MysqlWriterTest, RowByRowRunsTheRowsOfARolledBackTransactionAgain) {
   EXPECT_THAT(result.Errors[0], HasSubstr("Deadlock"));
   EXPECT_EQ(result.BadRows[0][0], "3");
   EXPECT_THAT(Rows(), ElementsAre("1|100", "2|200", "3|30", "4|400"));
+}
+
+// The server rolls back the batches' open transaction (the writer loses a deadlock while a batch
+// waits): every batch since the last commit runs again, so no row is lost or written twice.
+TEST_F(MysqlWriterTest, BatchesRunAgainWhenTheServerRollsTheTransactionBack) {
+  Open("id int primary key, s varchar(5)", "Append");
+  const test::TScopedTable heavy(FConnection, "heavy", "id int primary key, n int");
+  FConnection.ExecSQL("insert into `" + heavy.Name() + "` select seq, 0 from seq_1_to_20000");
+
+  TUniConnection other;
+  ASSERT_TRUE(test::ConfigureTestConnection(other));
+  other.Connect();
+  other.StartTransaction();
+  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");                     // the heavier side
+  other.ExecSQL("insert into `" + Name() + "` values (5000, 'other')");       // the writer will wait here
+  std::thread rival([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    try {
+      other.ExecSQL("select id from `" + Name() + "` where id = 10 for update");  // held by the writer
+    } catch (const std::exception&) {  // the checks below say which side lost
+    }
+    other.Rollback();
+  });
+  TRows rows;
+  for (int i = 1; i <= 12000; ++i) rows.push_back({std::to_string(i), "w"});
+  TMemoryLogAppender log;
+  TLog::GetGlobal().AddAppender(&log);
+  const test::TLoadResult result = test::RunRows(FWriter, rows);
+  TLog::GetGlobal().RemoveAppender(&log);
+  rival.join();
+  EXPECT_THAT(log.GetText(), HasSubstr("Deadlock"));
+  EXPECT_EQ(result.ErrorRows, 0) << (result.Errors.empty() ? "" : result.Errors.front());
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "12000");
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where s = 'w'"), "12000");
 }
 
 }  // namespace
