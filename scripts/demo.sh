@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 jobs=${CORVINA_JOBS:-$(nproc)}
 schema=corvina_demo
-work="${CORVINA_DEMO_DIR:-${TMPDIR:-/tmp}/corvina-demo}"
+work="${CORVINA_DEMO_DIR:-$root/build-demo/work}"
 cli="$root/build-demo/apps/corvina-cli/corvina-cli"
 
 section() { printf '\n== %s\n' "$*"; }
@@ -18,7 +18,12 @@ bash scripts/install-deps.sh
 section "build (Release, build-demo/)"
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCORVINA_TESTS=OFF -DCORVINA_BENCH=OFF -DCORVINA_FUZZ=OFF >/dev/null
-cmake --build build-demo --target corvina-cli -j "$jobs" | tail -n 1
+if ! cmake --build build-demo --target corvina-cli -j "$jobs" >build-demo/build.log 2>&1; then
+  grep -E 'error|FAILED' build-demo/build.log | head -n 20
+  echo "demo: the build failed, see build-demo/build.log" >&2
+  exit 1
+fi
+tail -n 1 build-demo/build.log
 
 section "MariaDB on 127.0.0.1"
 eval "$(bash scripts/services/mariadb.sh start | grep '^export ')"
