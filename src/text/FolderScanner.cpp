@@ -1,6 +1,9 @@
 #include "text/FolderScanner.h"
 
 #include <dirent.h>
+
+#include <algorithm>
+#include <utility>
 #include <sys/stat.h>
 
 #include <memory>
@@ -66,16 +69,24 @@ bool TFolderScanner::MatchesMask(const std::string& name, const std::string& mas
 void TFolderScanner::ScanFolder() { ScanOne(FFolder, Extension(FMask)); }
 
 void TFolderScanner::ScanOne(const std::string& folder, const std::string& maskExt) {
-  const std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
-  if (!dir) return;
+  // Entries in name order: the order users see in a file manager, and the same on every run
+  // (readdir order depends on the file system).
+  std::vector<std::pair<std::string, unsigned char>> entries;
+  {
+    const std::unique_ptr<DIR, TDirCloser> dir(::opendir(folder.empty() ? "." : folder.c_str()));
+    if (!dir) return;
+    while (const dirent* entry = ::readdir(dir.get())) {
+      std::string name = entry->d_name;
+      if (name != "." && name != "..") entries.emplace_back(std::move(name), entry->d_type);
+    }
+  }
+  std::sort(entries.begin(), entries.end());
   std::vector<std::string> subfolders;
-  while (const dirent* entry = ::readdir(dir.get())) {
-    const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
+  for (const auto& [name, type] : entries) {
     const std::string path = folder + name;
     struct stat st {};
     // Links to files count as files; links to folders are not followed (they could loop).
-    if (entry->d_type == DT_DIR || (entry->d_type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
+    if (type == DT_DIR || (type == DT_UNKNOWN && ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))) {
       if (name[0] != '.') subfolders.push_back(name);  // hidden folders are not searched
       continue;
     }

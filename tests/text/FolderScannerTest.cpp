@@ -51,9 +51,13 @@ TEST_F(TFolderScannerTest, MaskExtensionIsExact) {
   EXPECT_EQ(scanner.FirstFile(), In("a.csv"));
 }
 
-TEST_F(TFolderScannerTest, StarDotStarListsEveryFileButDsStore) {
-  EXPECT_THAT(Scan("*.*", false).Files(),
-              UnorderedElementsAre(In("a.csv"), In("b.CSV"), In("c.csv.bak"), In("README")));
+TEST_F(TFolderScannerTest, StarDotStarListsEveryFileButDsStoreInNameOrder) {
+  EXPECT_THAT(Scan("*.*", false).Files(), ElementsAre(In("README"), In("a.csv"), In("b.CSV"), In("c.csv.bak")));
+}
+
+TEST_F(TFolderScannerTest, FilesComeInNameOrderWhateverTheirCreationOrder) {
+  for (const char* name : {"m.csv", "c.csv", "z.csv", "b.csv"}) FDir.Write(std::string("in/") + name, "1");
+  EXPECT_THAT(Scan("*.csv", false).Files(), ElementsAre(In("a.csv"), In("b.csv"), In("c.csv"), In("m.csv"), In("z.csv")));
 }
 
 TEST_F(TFolderScannerTest, RecursiveListsSubfolderFilesAfterTheTopFolder) {
