@@ -5,8 +5,10 @@
 #
 #   bench/text_memory.sh [path to corvina_bench_text] [sizes in MiB...]
 set -euo pipefail
+bench=${1:-}
+[ -z "$bench" ] || bench=$(realpath -m "$bench")
 cd "$(dirname "$0")/.."
-bench=${1:-build/bench/corvina_bench_text}
+bench=${bench:-build/bench/corvina_bench_text}
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(200 1024)
