@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/SourceOptions.h"
-#include "model/TxtParseSettings.h"
+#include "text/TxtParseOptions.h"
 
 namespace corvina {
 
@@ -39,14 +39,14 @@ class TTxtSourceOptions final : public TFileSourceOptions {
 
   TTxtFileChoiceOptions& FileChoice() { return FFileChoice; }
   const TTxtFileChoiceOptions& FileChoice() const { return FFileChoice; }
-  TTxtParseSettings& ParseOptions() { return FParseOptions; }
-  const TTxtParseSettings& ParseOptions() const { return FParseOptions; }
+  TTxtParseOptions& ParseOptions() { return FParseOptions; }
+  const TTxtParseOptions& ParseOptions() const { return FParseOptions; }
 
  private:
   bool IsOneToOne() const { return SetType == kSetType1To1; }
 
   TTxtFileChoiceOptions FFileChoice;
-  TTxtParseSettings FParseOptions;
+  TTxtParseOptions FParseOptions;
 };
 
 }  // namespace corvina
