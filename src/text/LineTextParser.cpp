@@ -364,6 +364,14 @@ class TBlockMasks {
     const std::size_t available = FSize - start;
     if (available >= 64) {
       FMasks = FKit.Masks(FBase + start, FDelimiter, FQuote);
+    } else if (FSize >= 64) {
+      // The last 64 bytes of the text, shifted so that bit 0 is the block's first byte.
+      FMasks = FKit.Masks(FBase + FSize - 64, FDelimiter, FQuote);
+      const unsigned shift = static_cast<unsigned>(64 - available);
+      FMasks.Stop >>= shift;
+      FMasks.Delimiter >>= shift;
+      FMasks.Quote >>= shift;
+      FMasks.Blank >>= shift;
     } else {
       char padded[64];
       std::memset(padded, 'x', sizeof padded);
