@@ -84,6 +84,7 @@ void TBatchOperateExecutor::Begin() {
   }
   autocommit.Close();
   FExecuted.clear();
+  FExecutedBytes = 0;
   FFill = 0;
   FRunning = nullptr;
   FPosted = 0;
@@ -127,6 +128,7 @@ void TBatchOperateExecutor::NextBuffer(TBuffer& buffer) {
 // A batch handed to the server: its rows are kept until the commit, to be run again should the
 // server roll the transaction back.
 void TBatchOperateExecutor::KeepRows(TBuffer& buffer) {
+  FExecutedBytes += buffer.Rows.RawArena.size();
   FExecuted.push_back(std::move(buffer.Rows));
   buffer.Rows = TBatchRows{};
   NextBuffer(buffer);
@@ -192,7 +194,9 @@ void TBatchOperateExecutor::Flush() {
 void TBatchOperateExecutor::BatchFull() {
   if (FRunning != nullptr) WaitRunning();
   const bool runningFailed = FRunning != nullptr && FRunning->Error != nullptr;
-  if (runningFailed || !FOverlap || ++FBatchesSinceWait >= kBatchesBetweenWaits) {
+  // Rows kept for a rerun stay within one packet's worth of text, whatever the row width.
+  const std::size_t keptBytes = FExecutedBytes + (FRunning != nullptr ? FRunning->Rows.RawArena.size() : 0);
+  if (runningFailed || !FOverlap || ++FBatchesSinceWait >= kBatchesBetweenWaits || keptBytes >= FByteBudget) {
     SettleAll();
     return;
   }

@@ -121,6 +121,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   int FFill = 0;
   TBuffer* FRunning = nullptr;
   std::vector<TBatchRows> FExecuted;  // batches executed since the last commit
+  std::size_t FExecutedBytes = 0;     // their raw texts
   std::int32_t FPosted = 0;   // rows posted in the run
   std::int32_t FSettled = 0;  // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;

@@ -53,6 +53,7 @@ void TBatchOperateExecutor::SettleAll() {
   }
   FRunning = nullptr;
   FExecuted.clear();
+  FExecutedBytes = 0;
   NextBuffer(FBuffers[0]);
   NextBuffer(FBuffers[1]);
   FSettled = FPosted;
