@@ -134,9 +134,13 @@ bool IsIntegerType(TFieldType type) {
          type == TFieldType::ftAutoInc;
 }
 
+// Beside the listed types, the other numeric columns MySQL reports (unsigned integers, wide
+// decimals, single and extended floats) are numbers too, so their values are normalised alike.
 bool IsNumberType(TFieldType type) {
   return IsIntegerType(type) || type == TFieldType::ftFloat || type == TFieldType::ftCurrency ||
-         type == TFieldType::ftBCD || type == TFieldType::ftLargeint || type == TFieldType::ftShortint;
+         type == TFieldType::ftBCD || type == TFieldType::ftLargeint || type == TFieldType::ftShortint ||
+         type == TFieldType::ftFMTBcd || type == TFieldType::ftLongWord || type == TFieldType::ftByte ||
+         type == TFieldType::ftSingle || type == TFieldType::ftExtended;
 }
 
 bool IsFloatType(TFieldType type) {

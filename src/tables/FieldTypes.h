@@ -55,7 +55,9 @@ TFieldType FieldTypeOfMysqlColumn(int mysqlType, unsigned flags, unsigned long l
 
 // The value classes of the loading code.
 bool IsIntegerType(TFieldType type);    // Smallint, Integer, Word, AutoInc
-bool IsNumberType(TFieldType type);     // integer class plus Float, Currency, BCD, Largeint, Shortint
+// integer class plus Float, Currency, BCD, Largeint, Shortint (and FMTBcd, LongWord, Byte, Single,
+// Extended)
+bool IsNumberType(TFieldType type);
 bool IsFloatType(TFieldType type);      // Float, Currency, BCD, Largeint
 bool IsBooleanType(TFieldType type);    // Boolean
 bool IsDateTimeType(TFieldType type);   // Date, Time, DateTime, TimeStamp, TimeStampOffset

@@ -260,6 +260,14 @@ TEST_F(SqlCreatorTest, ParamValuesAreTyped) {
   EXPECT_EQ(FCreator.ParamValue(1, "N/A", scratch).Kind, TParamValue::TKind::Null);
 }
 
+TEST_F(SqlCreatorTest, EveryMysqlNumericColumnIsNormalised) {
+  Define({{"wide", TFieldType::ftFMTBcd}, {"unsigned", TFieldType::ftLongWord}, {"tiny", TFieldType::ftByte}});
+  std::string scratch;
+  EXPECT_EQ(FCreator.ParamValue(0, "1,234,567.5", scratch).Text, "1234567.5");
+  EXPECT_EQ(FCreator.ParamValue(1, "4,000,000,000", scratch).Int, 4000000000LL);
+  EXPECT_EQ(FCreator.Literal(2, " 7 "), "7");
+}
+
 TEST_F(SqlCreatorTest, WithoutTypesDateAndNumberFieldsComeFromTheLists) {
   FTable.SetFieldNames({"d", "n", "s"});
   FTable.DateFormats().Set("d", "yyyy-mm-dd");
