@@ -203,4 +203,15 @@ std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {
   return {};
 }
 
+// The row loop's path: the field's text goes into the caller's buffer without a new string.
+void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
+  const std::vector<std::string_view>& values = FAssembler.Values();
+  const bool fileNameColumn = FileNameAsColumn() && i == static_cast<std::int32_t>(FColumnNames.size());
+  if (!fileNameColumn && i >= 0 && static_cast<std::size_t>(i) < values.size()) {
+    out.assign(values[static_cast<std::size_t>(i)]);
+    return;
+  }
+  out = ColumnValue(i);
+}
+
 }  // namespace corvina
