@@ -165,7 +165,8 @@ std::string TSqlCreator::DateExpression(TFieldInfo& field, TNameSet& usedNames) 
   if (format.empty() || SameTextAscii(format, TTableStruct::kAutoDetect)) return placeholder;
   if (format.find(kParamNameToken) != std::string::npos) {
     CheckExpressionTemplate(field.Name, format);
-    TLog::GetGlobal().Info("Expression template of field " + field.Name + ": " + format);
+    // Templates come from session files: the job log shows what runs on the server.
+    TLog::GetLogger("cmdline").Info("Expression template of field " + field.Name + ": " + format);
     std::string expression = format;
     expression.replace(expression.find(kParamNameToken), std::string_view(kParamNameToken).size(), placeholder);
     return expression;
