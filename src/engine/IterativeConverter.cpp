@@ -143,16 +143,14 @@ void TGridDataConverter::Init() {
   FColumnCount = FReader->ColumnCount();
 }
 
-bool TGridDataConverter::WritesNTo1Edge(bool first) const {
-  return !FItem->IsNTo1Part() || (first ? FItem->IsFirstItem() : FItem->IsLastItem());
-}
-
 void TGridDataConverter::StartConvert() {
   TIterativeConverter::StartConvert();
   try {
-    if (WritesNTo1Edge(true)) {
+    // In an N-to-1 run the writer begins with the first item that gets this far.
+    if (!FItem->IsNTo1Part() || FStartedWriter != FWriter) {
       Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       FWriter->BeforeWork();
+      FStartedWriter = FWriter;
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
@@ -176,8 +174,9 @@ void TGridDataConverter::AfterLoop() {
 
 void TGridDataConverter::EndConvert() {
   try {
-    if (WritesNTo1Edge(false)) {
+    if (!FItem->IsNTo1Part() || FItem->IsLastItem()) {
       Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      FStartedWriter = nullptr;
       FWriter->AfterWork();
     }
     Global().Debug("TGridDataConverter.EndConvert Done");
@@ -187,6 +186,14 @@ void TGridDataConverter::EndConvert() {
   }
   if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
   TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::EndStartedWriter() {
+  TDataWriter* writer = FStartedWriter;
+  if (writer == nullptr) return;
+  FStartedWriter = nullptr;
+  Global().Debug("TGridDataConverter.EndStartedWriter DataWriter.AfterWork");
+  writer->AfterWork();
 }
 
 void TGridDataConverter::Finish() {
@@ -281,8 +288,8 @@ void TGridDataConverter::HandleWriteError(const std::string& error) {
   std::string message = "Write Data Error, at: " + FReader->PositionText() + "\r\n";
   for (std::int32_t i = 0; i < FColumnCount; ++i) {
     const std::string value = Trimmed(FReader->ColumnValue(i));
-    message += "Col: " + std::to_string(i) + "  Value: " + value + "  Length: " + std::to_string(CharacterCount(value)) +
-               "\r\n";
+    message += "Col: " + std::to_string(i) + "  Value: " + value +
+               "  Length: " + std::to_string(CharacterCount(value)) + "\r\n";
   }
   FBadFileCreator->WriteCurrentRow();
   ReportRowError(message, error);
@@ -297,7 +304,8 @@ void TGridDataConverter::HandleBatchFailure(const std::string& error) {
   const std::vector<std::int32_t> indexes = FWriter->FailedRowIndexes();
   if (!indexes.empty()) {
     for (const std::int32_t index : indexes) {
-      if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount) FBadFileCreator->AppendRow(FPendingRows[index]);
+      if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount)
+        FBadFileCreator->AppendRow(FPendingRows[index]);
     }
   } else if (failed > 0) {
     for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);

@@ -86,6 +86,9 @@ class TGridDataConverter final : public TIterativeConverter {
   std::int32_t RowLimit() override;
 
   void SetItem(TConvertItem* item) { FItem = item; }  // borrowed
+  // Completes a writer whose work was begun and not yet ended: an N-to-1 run ends it after its
+  // last item, so a run stopped before it, or whose last items failed, ends it here.
+  void EndStartedWriter();
   TConvertItem* Item() const { return FItem; }
 
  private:
@@ -94,14 +97,14 @@ class TGridDataConverter final : public TIterativeConverter {
   void HandleWriteError(const std::string& error);
   void HandleBatchFailure(const std::string& error);
   void KeepPendingSourceRow();
-  bool WritesNTo1Edge(bool first) const;
 
   TConvertItem* FItem = nullptr;  // borrowed
   std::int32_t FColumnCount = 0;
   std::int32_t FRowLimit = -1;
-  TDataReader* FReader = nullptr;               // borrowed from the item
-  TDataWriter* FWriter = nullptr;               // borrowed from the item
-  TBadFileCreator* FBadFileCreator = nullptr;   // borrowed from the item
+  TDataReader* FReader = nullptr;              // borrowed from the item
+  TDataWriter* FWriter = nullptr;              // borrowed from the item
+  TDataWriter* FStartedWriter = nullptr;       // its BeforeWork ran, its AfterWork not yet
+  TBadFileCreator* FBadFileCreator = nullptr;  // borrowed from the item
   // Source texts of the rows in the writer's pending batch, reused between batches.
   std::vector<std::vector<std::string>> FPendingRows;
   std::size_t FPendingCount = 0;

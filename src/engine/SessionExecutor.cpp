@@ -88,6 +88,7 @@ bool TConvertSessionExecutor::Execute() {
   } catch (const std::exception& e) {
     if (Outputer() != nullptr) Outputer()->WriteLine(e.what());
     Global().Error(std::string("In TConvertSessionExecutor.Execute, ") + e.what());
+    EndWriter();
   }
   ShowPendingErrors("Convert Has Exception.");
   return result;
@@ -100,6 +101,7 @@ void TConvertSessionExecutor::RunItems() {
   std::vector<std::string> failed;
   std::vector<std::string> succeeded;
   Say("Start Convert");
+  FConvertSession->Item().BeginRun();
   std::int32_t i = 0;
   for (; i < FItemCount && !FStopped; ++i) {
     std::string itemName;
@@ -143,6 +145,7 @@ void TConvertSessionExecutor::RunItems() {
     BatchItemResult(outcome);
   }
   FStopped = false;
+  EndWriter();
   Say("Total Convert Records: " + std::to_string(FTotalConverted));
   Say("End Convert");
   if (FItemCount > 1) {
@@ -158,6 +161,17 @@ void TConvertSessionExecutor::RunItems() {
   }
   if (FBatchOutputer != nullptr) FBatchOutputer->Finish(FTotalConverted);
   FConvertSession->ItemsSucceeded(succeeded);
+}
+
+// Rows counted as loaded are committed and the connection left as it was, also when the run
+// ended before its last item; a failure to do so is reported like an item's.
+void TConvertSessionExecutor::EndWriter() {
+  try {
+    FConverter->EndStartedWriter();
+  } catch (const std::exception& e) {
+    if (Outputer() != nullptr) Outputer()->WriteLine(e.what());
+    Global().Error(std::string("In GridDataConverter.EndStartedWriter, ") + e.what());
+  }
 }
 
 // An item that could not be prepared is still listed by its file when the source set can tell it.

@@ -65,6 +65,7 @@ class TConvertSessionExecutor final : public TSessionExecutor {
  private:
   void DumpSession();
   std::string ItemNameBeforePrepare(std::int32_t index) const;
+  void EndWriter();
   void ReportItemFailure(const std::string& error, const std::string& where);
   void BatchItemResult(const std::string& outcome);
 

@@ -61,7 +61,7 @@ void TConvertItem::Prepare() {
   FSourceReader = &FSourceOptions->Reader();
   FDataReader = &FSourceOptions->DataReader();
 
-  if (!FDestOptions->IsNTo1Part() || FDestOptions->IsFirstItem()) {
+  if (!FDestOptions->IsNTo1Part() || FDestOptions->IsFirstItem() || FDataWriter == nullptr) {
     Global().Debug("DestOptions.PrepareConvert");
     FDestOptions->PrepareConvert();
     Global().Debug("DestOptions.DataWriter");
@@ -72,8 +72,6 @@ void TConvertItem::Prepare() {
     Global().Debug("DestOptions.RefreshAfterNTo1First");
     FDestOptions->RefreshAfterNTo1First(FSourceOptions->SourceColumns);
     Global().Debug("DestOptions.DataWriter");
-    FDataWriter = FDestOptions->DataWriter();
-  } else if (FDataWriter == nullptr) {
     FDataWriter = FDestOptions->DataWriter();
   }
   if (FDataWriter == nullptr) throw Error("TConvertItem.Prepare: the destination has no writer");

@@ -27,6 +27,9 @@ class TConvertItem {
   void Assign(TConvertTypeOptions* typeOptions, TSourceOptions* sourceOptions, TDestOptions* destOptions,
               TConvertRowsSelectOptions* rowsSelectOptions, TConvertMiscOptions* miscOptions, bool isMultiItem);
 
+  // At the start of a run: the writer of an earlier run is forgotten, so that the first item of
+  // this run that gets prepared prepares the destination, also when the items before it failed.
+  void BeginRun() { FDataWriter = nullptr; }
   virtual void Prepare();
   virtual void DoAfterDataReaderOpen();
   virtual std::int32_t MaxErrors() const;
@@ -51,11 +54,11 @@ class TConvertItem {
  private:
   void ConfigDataReaderWithConvertRowsSelectOptions();
 
-  TConvertTypeOptions* FTypeOptions = nullptr;        // borrowed
-  TSourceOptions* FSourceOptions = nullptr;           // borrowed
-  TDestOptions* FDestOptions = nullptr;               // borrowed
+  TConvertTypeOptions* FTypeOptions = nullptr;              // borrowed
+  TSourceOptions* FSourceOptions = nullptr;                 // borrowed
+  TDestOptions* FDestOptions = nullptr;                     // borrowed
   TConvertRowsSelectOptions* FRowsSelectOptions = nullptr;  // borrowed
-  TConvertMiscOptions* FMiscOptions = nullptr;        // borrowed
+  TConvertMiscOptions* FMiscOptions = nullptr;              // borrowed
   bool FIsMultiItem = false;
   TDataReader* FDataReader = nullptr;    // borrowed, or FRowWindow
   TDataReader* FSourceReader = nullptr;  // borrowed

@@ -99,14 +99,17 @@ class ImportFixture : public ::testing::Test {
     ASSERT_TRUE(LoadTestDbSettings(Db));
     ASSERT_TRUE(ConfigureTestConnection(Connection));
     Connection.Connect();
-    Table = std::make_unique<TScopedTable>(Connection, "e2e", kImportColumns);
+    ASSERT_TRUE(ConfigureTestConnection(Observer));
+    Observer.Connect();
+    Table = std::make_unique<TScopedTable>(Observer, "e2e", kImportColumns);
   }
 
-  void Exec(const std::string& sql) { Connection.ExecSQL(sql); }
+  void Exec(const std::string& sql) { Observer.ExecSQL(sql); }
 
-  // Every row of the table as "id|name|amount|day" ordered by id, joined by ";".
+  // Every row of the table as "id|name|amount|day" ordered by id, joined by ";", as another
+  // session of the server sees it (so only what was committed).
   std::string TableRows() {
-    return Scalar(Connection,
+    return Scalar(Observer,
                   "select ifnull(group_concat(concat_ws('|', id, ifnull(name, 'NULL'), ifnull(amount, 'NULL'), "
                   "ifnull(day, 'NULL')) order by id separator ';'), '') from `" +
                       Table->Name() + "`");
@@ -213,7 +216,8 @@ class ImportFixture : public ::testing::Test {
 
   TempDir Dir;
   TestDbSettings Db;
-  TUniConnection Connection;
+  TUniConnection Connection;  // the import's
+  TUniConnection Observer;    // looks at the table from outside
   std::unique_ptr<TScopedTable> Table;
   TPelloraSessionObjectFactory Factory;
 

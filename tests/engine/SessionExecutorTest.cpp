@@ -30,8 +30,9 @@ class SessionExecutorTest : public test::ImportFixture {
     }
     return Dir.Write(name, text);
   }
-  std::string Count() { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
+  std::string Count() { return test::Scalar(Observer, "select count(*) from `" + Table->Name() + "`"); }
   std::string Qualified() const { return "`" + Db.Schema + "`.`" + Table->Name() + "`"; }
+  void StopDuringTheSecondOfFiveFiles(const test::TSessionSpec& spec);
   // The absolute path of item i of a folder session, in the order the folder was scanned.
   static std::string ItemPath(TConvertSession& session, std::int32_t i) {
     auto& set = dynamic_cast<TNItemSourceSetOptions&>(session.SourceSetOptions());
@@ -83,11 +84,13 @@ TEST_F(SessionExecutorTest, FolderRunWhoseSecondFileCannotBeOpenedListsItsPathAs
   EXPECT_THAT(run.Log, Contains("Can not find file: " + second));
 }
 
-TEST_F(SessionExecutorTest, StopDuringTheSecondOfFiveFilesEndsItPartlyAndTheNextRunStartsNormally) {
+// Stop during the second of five files: it ends "Partly", and the same executor runs again from
+// the start.
+void SessionExecutorTest::StopDuringTheSecondOfFiveFiles(const test::TSessionSpec& spec) {
   const std::string folder = Dir.Path() + "/in";
   fs::create_directories(folder);
   for (int f = 0; f < 5; ++f) GoodFile("in/f" + std::to_string(f) + ".csv", 10 * f + 1);
-  auto session = FolderSession(folder);
+  auto session = FolderSession(folder, spec);
   ASSERT_EQ(session->ItemCount(), 5);
   const std::string second = ItemPath(*session, 1);
 
@@ -133,6 +136,17 @@ TEST_F(SessionExecutorTest, StopDuringTheSecondOfFiveFilesEndsItPartlyAndTheNext
   const std::vector<std::string> tail(again.Log.end() - std::min<std::size_t>(again.Log.size(), 6), again.Log.end());
   EXPECT_THAT(tail, ElementsAre("Total Convert Records: 15", "End Convert", "Total 5 files", "Converted 5 files",
                                 "Succeeded 5 files", "Failed (partly) 0 files"));
+}
+
+TEST_F(SessionExecutorTest, StopDuringAnItemEndsItPartlyAndTheNextRunStartsNormallyWithBatches) {
+  StopDuringTheSecondOfFiveFiles({});
+}
+
+TEST_F(SessionExecutorTest, StopDuringAnItemEndsItPartlyAndTheNextRunStartsNormallyRowByRow) {
+  test::TSessionSpec spec;
+  spec.LoadType = "Upsert";
+  spec.UpdateKey = "id";
+  StopDuringTheSecondOfFiveFiles(spec);
 }
 
 TEST_F(SessionExecutorTest, MoveFilesMovesOnlyTheFilesImportedWithSuccess) {
