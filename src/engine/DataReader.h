@@ -10,7 +10,6 @@ namespace corvina {
 // The row-source contract: every value crosses it as text.
 class TDataReader : public TObject {
  public:
-
   virtual std::int32_t RowNo() const { return FCurrentRow; }
   virtual std::string PositionText() const { return " Row " + std::to_string(FCurrentRow); }
   virtual bool HasHeader() const { return FHasHeader; }
@@ -32,6 +31,13 @@ class TDataReader : public TObject {
   // row: the row loop reads every value of every row through these.
   virtual void ColumnValueInto(std::int32_t i, std::string& out) const { out = ColumnValue(i); }
   virtual void FilteredValueInto(std::int32_t i, std::string& out) const { out = FilteredValue(i); }
+  // Values of the current record beyond the reader's columns (a record longer than its header).
+  // The row loop rejects a row whose surplus holds text rather than load it without them.
+  virtual std::int32_t SurplusCount() const { return 0; }
+  virtual std::string SurplusValue(std::int32_t i) const {
+    (void)i;
+    return {};
+  }
   virtual std::int32_t TotalRows() = 0;
   virtual std::int32_t ColumnCount() const = 0;
   virtual bool TotalRowsNotKnown() const { return false; }

@@ -28,6 +28,8 @@ class TFilterDataReader : public TDataReader {
   std::string FilteredValue(std::int32_t i) const override { return FInner.FilteredValue(i); }
   void ColumnValueInto(std::int32_t i, std::string& out) const override { FInner.ColumnValueInto(i, out); }
   void FilteredValueInto(std::int32_t i, std::string& out) const override { FInner.FilteredValueInto(i, out); }
+  std::int32_t SurplusCount() const override { return FInner.SurplusCount(); }
+  std::string SurplusValue(std::int32_t i) const override { return FInner.SurplusValue(i); }
   std::int32_t TotalRows() override { return FInner.TotalRows(); }
   std::int32_t ColumnCount() const override { return FInner.ColumnCount(); }
   bool TotalRowsIsEstimate() const override { return FInner.TotalRowsIsEstimate(); }

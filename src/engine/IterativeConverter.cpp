@@ -230,6 +230,7 @@ std::int32_t TGridDataConverter::RowNo() { return FReader != nullptr ? FReader->
 std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
 
 void TGridDataConverter::ConvertOneRecord() {
+  if (RejectsSurplusValues()) return;
   FWriter->NewRecord();
   std::string& value = FValue;
   for (std::int32_t i = 0; i < FColumnCount; ++i) {
@@ -268,6 +269,34 @@ void TGridDataConverter::ConvertOneRecord() {
     return;
   }
   if (batch && FWriter->PendingRowCount() == 0) FPendingCount = 0;
+}
+
+// A record longer than the source's columns holds values that no field takes: the row goes to
+// the bad-record file with all of them instead of being loaded without them. Empty surplus fields
+// (a delimiter at the end of the line) lose nothing and pass.
+bool TGridDataConverter::RejectsSurplusValues() {
+  const TDataReader& source = FItem->SourceReader() != nullptr ? *FItem->SourceReader() : *FReader;
+  const std::int32_t surplus = source.SurplusCount();
+  if (surplus == 0) return false;
+  std::vector<std::string> values;
+  bool holdsText = false;
+  for (std::int32_t i = 0; i < surplus; ++i) {
+    values.push_back(source.SurplusValue(i));
+    holdsText = holdsText || !Trimmed(values.back()).empty();
+  }
+  if (!holdsText) return false;
+  const std::int32_t columns = source.ColumnCount();
+  std::string error = "The record has " + std::to_string(columns + surplus) + " values, but the source only " +
+                      std::to_string(columns) + " columns; the values beyond them:";
+  for (const std::string& value : values) error += " \"" + value + "\"";
+  std::vector<std::string> row;
+  row.reserve(static_cast<std::size_t>(columns + surplus));
+  for (std::int32_t i = 0; i < columns; ++i) row.push_back(source.ColumnValue(i));
+  row.insert(row.end(), values.begin(), values.end());
+  ++Status().ErrorRows;
+  FBadFileCreator->AppendRow(row);
+  ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
+  return true;
 }
 
 void TGridDataConverter::HandleReadError(const std::string& error) {

@@ -92,6 +92,7 @@ class TGridDataConverter final : public TIterativeConverter {
   TConvertItem* Item() const { return FItem; }
 
  private:
+  bool RejectsSurplusValues();
   void HandleReadError(const std::string& error);
   void HandleValueError(std::int32_t column, const std::string& value, const std::string& error);
   void HandleWriteError(const std::string& error);

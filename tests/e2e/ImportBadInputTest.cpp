@@ -81,10 +81,12 @@ TEST_F(ImportBadInputTest, RowsWithFewerFieldsAreFilledUpAndRowsWithMoreAreRejec
   // A short record is padded with empty values, which load as NULL.
   EXPECT_EQ(TableRows(), "1|one|1.00|2026-01-01;2|two|2.00|NULL;4|four|4.00|2026-01-04");
   // A value the table has no field for is never dropped without a word: the row is rejected with
-  // every field it had.
+  // every field it had. (The row loop does so for every reader that reports the values beyond its
+  // columns through SurplusCount and SurplusValue; the text reader has to report them.)
   EXPECT_THAT(BadLines(Dir.File("data_bad.txt")),
               ElementsAre(kBadHeader, "\"3\",\"three\",\"3\",\"03/01/2026\",\"surplus\""));
-  EXPECT_THAT(run.Log, Contains(HasSubstr("surplus")));
+  EXPECT_THAT(run.Log, Contains("Read Data Error, at:  Line 4\r\nThe record has 5 values, but the source only 4 "
+                                "columns; the values beyond them: \"surplus\""));
 }
 
 TEST_F(ImportBadInputTest, AFileThatVanishesBetweenScanAndReadFailsAloneAndIsNamed) {
@@ -252,6 +254,7 @@ TEST_F(ImportBadInputTest, ATableDroppedMidRunRejectsTheRowsNotYetWrittenIntoThe
   EXPECT_EQ(run.Outcomes[0].ConvertedRows, 0);
   EXPECT_EQ(run.Outcomes[0].ErrorRows, 6);
   ExpectAccounted(run.Outcomes[0], 6, Dir.File("data_bad.txt"));
+  // The job log says why the rows failed, not only which.
   EXPECT_THAT(run.Log, Contains(HasSubstr("doesn't exist")));
   EXPECT_THAT(run.Log, Contains("0 records    Elapsed: <t>.  6 rows can not convert."));
 }

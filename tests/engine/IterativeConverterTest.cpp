@@ -1,5 +1,3 @@
-#include "engine/IterativeConverter.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,6 +7,7 @@
 #include "app/Log.h"
 #include "engine/BadRecordFile.h"
 #include "engine/FilterDataReader.h"
+#include "engine/IterativeConverter.h"
 #include "engine/MemoryDataSource.h"
 #include "model/ConvertItem.h"
 #include "support/TempDir.h"
@@ -16,9 +15,9 @@
 namespace corvina {
 namespace {
 
-using ::testing::HasSubstr;
 using test::TMemoryReader;
 using test::TMemoryWriter;
+using ::testing::HasSubstr;
 
 // An item over a memory reader and writer, with the error limit given.
 class TTestItem final : public TConvertItem {
@@ -156,6 +155,35 @@ TEST_F(IterativeConverterTest, ValueErrorNamesColumnAndValueAndKeepsTheSourceRow
   EXPECT_THAT(test::TempDir::Read(BadFile()), HasSubstr("\"3\",\"!set\",\"v32\"\r\n"));
 }
 
+TEST_F(IterativeConverterTest, ARecordLongerThanTheColumnsIsRejectedWholeInsteadOfCut) {
+  auto rows = Rows(3);
+  rows[1].push_back("surplus");
+  TMemoryReader reader({"id", "a", "b"}, rows, BadFile());
+  TMemoryWriter writer(3, 10);
+  const TConvertStatus status = Run(reader, writer);
+  EXPECT_EQ(status.ErrorRows, 1);
+  EXPECT_EQ(status.ConvertedRows, 2);
+  ASSERT_EQ(writer.Written.size(), 2u);
+  EXPECT_EQ(writer.Written[1][0], "3");
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors[0],
+            "Read Data Error, at:  Row 2\r\n"
+            "The record has 4 values, but the source only 3 columns; the values beyond them: \"surplus\"");
+  EXPECT_THAT(test::TempDir::Read(BadFile()), HasSubstr("\"2\",\"v21\",\"v22\",\"surplus\"\r\n"));
+}
+
+TEST_F(IterativeConverterTest, EmptyFieldsBeyondTheColumnsLoseNothingAndLoad) {
+  auto rows = Rows(2);
+  rows[0].push_back("");
+  rows[1].push_back(" ");
+  TMemoryReader reader({"id", "a", "b"}, rows, BadFile());
+  TMemoryWriter writer(3);
+  const TConvertStatus status = Run(reader, writer);
+  EXPECT_EQ(status.ErrorRows, 0);
+  EXPECT_EQ(writer.Written.size(), 2u);
+  EXPECT_FALSE(std::filesystem::exists(BadFile()));
+}
+
 TEST_F(IterativeConverterTest, SingleRowWriteErrorListsTheColumns) {
   TMemoryReader reader({"id", "a", "b"}, Rows(3), BadFile());
   TMemoryWriter writer(3);
@@ -164,8 +192,9 @@ TEST_F(IterativeConverterTest, SingleRowWriteErrorListsTheColumns) {
   EXPECT_EQ(status.ErrorRows, 1);
   EXPECT_EQ(status.ConvertedRows, 2);
   ASSERT_FALSE(errors.empty());
-  EXPECT_EQ(errors[0], "Write Data Error, at:  Row 2\r\nCol: 0  Value: 2  Length: 1\r\n"
-                       "Col: 1  Value: v21  Length: 3\r\nCol: 2  Value: v22  Length: 3\r\n\r\nrow refused");
+  EXPECT_EQ(errors[0],
+            "Write Data Error, at:  Row 2\r\nCol: 0  Value: 2  Length: 1\r\n"
+            "Col: 1  Value: v21  Length: 3\r\nCol: 2  Value: v22  Length: 3\r\n\r\nrow refused");
 }
 
 TEST_F(IterativeConverterTest, FailedBatchRowsReachTheBadFileAsTheSourceHadThem) {

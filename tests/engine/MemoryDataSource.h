@@ -30,6 +30,14 @@ class TMemoryReader final : public TDataReader {
     if (v == "!read") throw Error("cannot read cell");
     return v;
   }
+  // A row with more values than names has the rest as its surplus.
+  std::int32_t SurplusCount() const override {
+    const auto n = static_cast<std::int32_t>(FRows.at(static_cast<std::size_t>(CurrentRow() - 1)).size());
+    return n > ColumnCount() ? n - ColumnCount() : 0;
+  }
+  std::string SurplusValue(std::int32_t i) const override {
+    return FRows.at(static_cast<std::size_t>(CurrentRow() - 1)).at(static_cast<std::size_t>(ColumnCount() + i));
+  }
   std::int32_t TotalRows() override { return FTotal >= 0 ? FTotal : static_cast<std::int32_t>(FRows.size()); }
   std::int32_t ColumnCount() const override { return static_cast<std::int32_t>(FNames.size()); }
   bool TotalRowsIsEstimate() const override { return FEstimate; }
