@@ -148,9 +148,10 @@ class ImportFixture : public ::testing::Test {
     return dynamic_cast<TTableDestOptions&>(session.DestSetOptions().DestOptions());
   }
 
-  // Runs the session with a job log of its own; the executor may be kept for a second run.
-  TRunResult Run(TConvertSession& session, TConvertSessionExecutor* executor = nullptr) {
-    const std::string logFile = Dir.File("run" + std::to_string(++FRuns) + ".log");
+  // Runs the session with a job log of its own (or the one given); the executor may be kept for
+  // a second run.
+  TRunResult Run(TConvertSession& session, TConvertSessionExecutor* executor = nullptr, std::string logFile = {}) {
+    if (logFile.empty()) logFile = Dir.File("run" + std::to_string(++FRuns) + ".log");
     auto& outputer = FOutputers.emplace_back(std::make_unique<TLogConvertOutputer>());
     outputer->SetLogFileName(logFile);
     TConvertSessionExecutor own;

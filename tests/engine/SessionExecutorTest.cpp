@@ -54,6 +54,29 @@ TEST_F(SessionExecutorTest, OneToOneRunWritesTheProtocolWithoutAnItemSummary) {
   EXPECT_EQ(Count(), "3");
 }
 
+TEST_F(SessionExecutorTest, TheJobLogIsAppendedToAndNeverEmptied) {
+  const std::string log = Dir.Write("job.log", "[2026-01-01 00:00:00:000] an earlier job\r\n");
+  auto session = FileSession(GoodFile("orders.csv", 1));
+  Run(*session, nullptr, log);
+  Exec("delete from `" + Table->Name() + "`");
+  const test::TRunResult run = Run(*session, nullptr, log);
+  ASSERT_GE(run.Log.size(), 13u);
+  EXPECT_EQ(run.Log[0], "an earlier job");
+  EXPECT_EQ(std::count(run.Log.begin(), run.Log.end(), "Start Convert"), 2);
+  EXPECT_EQ(run.Log.back(), "End Convert");
+}
+
+TEST_F(SessionExecutorTest, ADestinationThatTakesNoRowsRunsNoRowLoopAndSucceeds) {
+  auto session = FileSession(GoodFile("orders.csv", 1));
+  DestOf(*session).TableOptions().LoadType = "Struct Only";
+  const test::TRunResult run = Run(*session);
+  ASSERT_TRUE(run.Executed);
+  EXPECT_THAT(run.Log, ElementsAre("Start Convert", "Total Convert Records: 0", "End Convert"));
+  ASSERT_EQ(run.Outcomes.size(), 1u);
+  EXPECT_EQ(run.Outcomes[0].Result, "Success");
+  EXPECT_EQ(Count(), "0");
+}
+
 TEST_F(SessionExecutorTest, FolderRunWhoseSecondFileCannotBeOpenedListsItsPathAsFailed) {
   const std::string folder = Dir.Path() + "/in";
   fs::create_directories(folder);
