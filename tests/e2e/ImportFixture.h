@@ -101,6 +101,8 @@ class ImportFixture : public ::testing::Test {
     Connection.Connect();
     ASSERT_TRUE(ConfigureTestConnection(Observer));
     Observer.Connect();
+    // Rows or a table left locked by an unfinished import fail a test quickly instead of hanging it.
+    Observer.ExecSQL("set session lock_wait_timeout = 10, innodb_lock_wait_timeout = 10");
     Table = std::make_unique<TScopedTable>(Observer, "e2e", kImportColumns);
   }
 
