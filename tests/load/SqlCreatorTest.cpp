@@ -253,7 +253,8 @@ TEST_F(SqlCreatorTest, ParamValuesAreTyped) {
   v = FCreator.ParamValue(3, "2.5", scratch);
   EXPECT_EQ(v.Kind, TParamValue::TKind::Float);
   EXPECT_DOUBLE_EQ(v.Float, 2.5);
-  v = FCreator.ParamValue(4, " keep blanks ", scratch);
+  const std::string blanks = " keep blanks ";  // a text value views its input, which must outlive it
+  v = FCreator.ParamValue(4, blanks, scratch);
   EXPECT_EQ(v.Kind, TParamValue::TKind::Text);
   EXPECT_EQ(v.Text, " keep blanks ");
   EXPECT_EQ(FCreator.ParamValue(4, "(null)", scratch).Kind, TParamValue::TKind::Null);
