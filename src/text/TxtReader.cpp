@@ -214,4 +214,16 @@ void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
   out = ColumnValue(i);
 }
 
+// Fields of the current record beyond the named columns.
+std::int32_t TTxtReader::SurplusCount() const {
+  const std::size_t values = FAssembler.Values().size();
+  return values > FColumnNames.size() ? static_cast<std::int32_t>(values - FColumnNames.size()) : 0;
+}
+
+std::string TTxtReader::SurplusValue(std::int32_t i) const {
+  const std::vector<std::string_view>& values = FAssembler.Values();
+  const std::size_t k = FColumnNames.size() + static_cast<std::size_t>(i);
+  return i >= 0 && k < values.size() ? std::string(values[k]) : std::string();
+}
+
 }  // namespace corvina

@@ -92,6 +92,8 @@ class TTxtReader final : public TFileReader {
   std::string ColumnValueNoFileName(std::int32_t i) const override;
   void ColumnValueInto(std::int32_t i, std::string& out) const override;
   void FilteredValueInto(std::int32_t i, std::string& out) const override { ColumnValueInto(i, out); }
+  std::int32_t SurplusCount() const override;
+  std::string SurplusValue(std::int32_t i) const override;
 
   // Fast access to the current record without copies: valid until the next Next, GotoIndex or
   // Close. Holds every field of the record (a record may have more fields than columns).
