@@ -151,7 +151,7 @@ void TBatchOperateExecutor::Report(std::vector<TFailure> failures, const std::st
   std::string numbers;
   for (const TFailure& failure : failures) {
     AddFailure(failure.RunRow - base, failure.ValueList);
-    if (!failure.Statement.empty()) RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
+    RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
     numbers += " " + std::to_string(failure.RunRow + 1);
   }
   if (!replayError.empty()) throw Error(replayError);
