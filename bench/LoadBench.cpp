@@ -333,13 +333,17 @@ int Run(int rows, int rounds, int rowByRowRows, bool overlap) {
   }
   std::remove(csv.c_str());
 
-  // Row by row: one INSERT per row against Update and Upsert of the same rows.
+  // Row by row: one INSERT per row against Update and Upsert of the same rows, medians of three.
   const int n = std::min(rowByRowRows, rows);
-  const double insert = bench.Writer(source, n, "Append", {}, true);
-  const double update = bench.Writer(source, n, "Update", "id", false);
-  const double upsert = bench.Writer(source, n, "Upsert", "id", false);
+  std::vector<double> insert, update, upsert;
+  for (int round = 0; round < 3; ++round) {
+    insert.push_back(bench.Writer(source, n, "Append", {}, true));
+    update.push_back(bench.Writer(source, n, "Update", "id", false));
+    upsert.push_back(bench.Writer(source, n, "Upsert", "id", false));
+  }
+  const double i = Median(insert), u = Median(update), p = Median(upsert);
   std::printf("row by row, %d rows: insert %.0f rows/s, update %.0f rows/s (%.2f of insert), upsert %.0f rows/s (%.2f)\n",
-              n, n / insert, n / update, insert / update, n / upsert, insert / upsert);
+              n, n / i, n / u, i / u, n / p, i / p);
   return 0;
 }
 
