@@ -83,8 +83,7 @@ void TBatchOperateExecutor::Begin() {
     FRestoreAutocommit = true;
   }
   autocommit.Close();
-  FExecuted.clear();
-  FExecutedBytes = 0;
+  ForgetExecuted();
   FFill = 0;
   FRunning = nullptr;
   FPosted = 0;
@@ -131,7 +130,17 @@ void TBatchOperateExecutor::KeepRows(TBuffer& buffer) {
   FExecutedBytes += buffer.Rows.RawArena.size();
   FExecuted.push_back(std::move(buffer.Rows));
   buffer.Rows = TBatchRows{};
+  if (!FSpareRows.empty()) {
+    buffer.Rows = std::move(FSpareRows.back());
+    FSpareRows.pop_back();
+  }
   NextBuffer(buffer);
+}
+
+void TBatchOperateExecutor::ForgetExecuted() {
+  for (TBatchRows& rows : FExecuted) FSpareRows.push_back(std::move(rows));
+  FExecuted.clear();
+  FExecutedBytes = 0;
 }
 
 void TBatchOperateExecutor::End() {

@@ -104,6 +104,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
   void FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const;
   void KeepRows(TBuffer& buffer);
+  void ForgetExecuted();
   void NextBuffer(TBuffer& buffer);
   std::string LiteralRow(const TBatchRows& rows, std::int32_t index);
   TUniConnection& Connection() const;
@@ -122,6 +123,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   TBuffer* FRunning = nullptr;
   std::vector<TBatchRows> FExecuted;  // batches executed since the last commit
   std::size_t FExecutedBytes = 0;     // their raw texts
+  std::vector<TBatchRows> FSpareRows;  // emptied ones, reused so no batch allocates afresh
   std::int32_t FPosted = 0;   // rows posted in the run
   std::int32_t FSettled = 0;  // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;

@@ -52,8 +52,7 @@ void TBatchOperateExecutor::SettleAll() {
     }
   }
   FRunning = nullptr;
-  FExecuted.clear();
-  FExecutedBytes = 0;
+  ForgetExecuted();
   NextBuffer(FBuffers[0]);
   NextBuffer(FBuffers[1]);
   FSettled = FPosted;
