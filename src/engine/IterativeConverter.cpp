@@ -4,6 +4,7 @@
 
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "app/TextUtil.h"
 #include "engine/BadRecordFile.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
@@ -17,13 +18,6 @@ namespace corvina {
 namespace {
 
 TLogger& Global() { return TLog::GetGlobal(); }
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = s.find_last_not_of(" \t\r\n");
-  return s.substr(first, last - first + 1);
-}
 
 // Characters, not bytes: a UTF-8 continuation byte does not start a character.
 std::size_t CharacterCount(const std::string& s) {

@@ -8,6 +8,7 @@
 #include "app/App.h"
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "app/TextUtil.h"
 #include "engine/IterativeConverter.h"
 #include "engine/Outputer.h"
 #include "model/ConvertSession.h"
@@ -19,12 +20,6 @@ namespace corvina {
 namespace {
 
 TLogger& Global() { return TLog::GetGlobal(); }
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "app/Errors.h"
+#include "app/TextUtil.h"
 #include "model/ConvertSession.h"
 #include "platform/Codec.h"
 #include "platform/Paths.h"
@@ -14,12 +15,6 @@
 namespace corvina {
 
 namespace {
-
-std::string Trimmed(const std::string& s) {
-  const auto first = s.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
 
 // The text of a list file as UTF-8: byte-order marks honoured, other lines as the system's
 // "Ansi" text (UTF-8 where valid, else the legacy code page).

@@ -7,6 +7,7 @@
 #include "app/App.h"
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "app/TextUtil.h"
 #include "engine/DataReader.h"
 #include "model/UrlDownload.h"
 #include "platform/IniFile.h"
@@ -25,33 +26,6 @@ constexpr const char* kSourceUrlKey = "SourceUrl";
 constexpr const char* kFileNameAsColumnKey = "FileNameAsColumn";
 constexpr const char* kWithoutFileExtKey = "WithoutFileExt";
 constexpr char kListSeparator = '|';
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
-
-std::string Join(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) {
-    if (i > 0) text += separator;
-    text += parts[i];
-  }
-  return text;
-}
 
 bool ParseInt(const std::string& text, std::int32_t& value) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -104,8 +78,8 @@ void TSourceOptions::SaveToFile(const std::string& fileName, const std::string& 
   std::vector<std::string> numbers;
   numbers.reserve(SelectedColumns.size());
   for (const auto& index : SelectedColumns) numbers.push_back(ColumnNumberOf(index));
-  ini.WriteString(section, kColumnsKey, Join(numbers, "|"));
-  model_ini::WriteText(ini, section, kSelectedColumnNamesKey, Join(SelectedColumnNames, "|"));
+  ini.WriteString(section, kColumnsKey, JoinText(numbers, "|"));
+  model_ini::WriteText(ini, section, kSelectedColumnNamesKey, JoinText(SelectedColumnNames, "|"));
   ini.WriteBool(section, kMapColumnsKey, MapColumns);
 }
 
@@ -114,10 +88,10 @@ void TSourceOptions::LoadFromFile(const std::string& fileName, const std::string
   const std::string columns = Trimmed(model_ini::ReadText(ini, section, kColumnsKey));
   if (!columns.empty()) {
     SelectedColumns.clear();
-    for (const auto& number : Split(columns, kListSeparator)) SelectedColumns.push_back(ColumnIndexOf(number));
+    for (const auto& number : SplitText(columns, kListSeparator)) SelectedColumns.push_back(ColumnIndexOf(number));
   }
   const std::string names = model_ini::ReadText(ini, section, kSelectedColumnNamesKey);
-  if (!names.empty()) SelectedColumnNames = Split(names, kListSeparator);
+  if (!names.empty()) SelectedColumnNames = SplitText(names, kListSeparator);
   MapColumns = model_ini::ReadBool(ini, section, kMapColumnsKey, false);
 }
 
@@ -174,7 +148,7 @@ void TSourceOptions::SyncSelectedColumns() {
 // selection of as many columns in another order must still be reordered.
 bool TSourceOptions::AllColumnsSelected() const {
   if (FReader && FReader->HasHeader() && !SelectedColumnNames.empty()) {
-    return Trimmed(Join(SelectedColumnNames, "\r\n")) == Trimmed(Join(SourceColumns, "\r\n"));
+    return Trimmed(JoinText(SelectedColumnNames, "\r\n")) == Trimmed(JoinText(SourceColumns, "\r\n"));
   }
   if (SelectedColumns.size() != SourceColumns.size()) return false;
   for (std::size_t i = 0; i < SelectedColumns.size(); ++i) {

@@ -4,6 +4,7 @@
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/Log.h"
+#include "app/TextUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/UniConnection.h"
@@ -29,24 +30,6 @@ constexpr const char* kFieldsKey = "Fields";
 constexpr const char* kStructOnly = "Struct Only";
 constexpr const char* kLoadTypes[] = {TDestTableOptions::kAppend, TDestTableOptions::kReplace,
                                       TDestTableOptions::kUpdate, TDestTableOptions::kUpsert};
-
-std::string Trimmed(const std::string& text) {
-  const auto first = text.find_first_not_of(" \t\r\n");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\r\n");
-  return text.substr(first, last - first + 1);
-}
-
-std::vector<std::string> Split(const std::string& text, char separator) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = text.find(separator, start);
-    parts.push_back(text.substr(start, end == std::string::npos ? std::string::npos : end - start));
-    if (end == std::string::npos) return parts;
-    start = end + 1;
-  }
-}
 
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
@@ -212,8 +195,8 @@ void TTableDestOptions::ParseDestFields(const std::string& text) {
   std::vector<std::string> fields;
   TNameMap<std::string> dateFormats;
   TNameMap<std::string> nullIfValues;
-  for (const std::string& entry : Split(text, '|')) {
-    const std::vector<std::string> parts = Split(entry, separator);
+  for (const std::string& entry : SplitText(text, '|')) {
+    const std::vector<std::string> parts = SplitText(entry, separator);
     if (parts.size() < 3) throw Error("TTableDestOptions.LoadFromFile, Parse Fields Error.");
     const std::string& name = parts[0];
     const std::string& dateFormat = parts.size() == 3 ? std::string() : parts[2];
