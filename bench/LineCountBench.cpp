@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BenchTiming.h"
 #include "text/BlockTextReader.h"
 #include "text/TxtFileLineCounter.h"
 
@@ -58,27 +59,9 @@ void Generate(const std::string& path, std::size_t bytes) {
   }
 }
 
-double Seconds(const std::function<void()>& work) {
-  const auto start = Clock::now();
-  work();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  const std::size_t n = values.size();
-  return n % 2 != 0 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-long long WcLines(const std::string& path) {
-  const std::string command = "wc -l < '" + path + "'";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return -1;
-  long long lines = -1;
-  if (std::fscanf(pipe, "%lld", &lines) != 1) lines = -1;
-  ::pclose(pipe);
-  return lines;
-}
+using corvina::bench::Median;
+using corvina::bench::Seconds;
+using corvina::bench::WcLines;
 
 }  // namespace
 
