@@ -4,8 +4,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
 
 #include "app/Errors.h"
 #include "app/Log.h"
@@ -58,9 +56,6 @@ void TSSHConnection::OpenTunnel() {
     VerifyServerKey();
     Authenticate();
     FindFreeLocalPort();
-    if (listen(FListenSocket, SOMAXCONN) != 0)
-      Fail("Can not use SSH tunneling: cannot listen on 127.0.0.1:" + std::to_string(FLocalPort) + ": " +
-           std::strerror(errno));
     const std::string destHost = FDestHost.empty() ? FHost : FDestHost;
     FForwarder = std::make_unique<TSshForwarder>(FSession, FListenSocket, destHost, FDestPort, Where());
     FListenSocket = -1;  // the forwarder owns it now
@@ -151,7 +146,10 @@ void TSSHConnection::FindFreeLocalPort() {
   ReleaseListenSocket();
   for (int tried = 1;; ++tried) {
     FListenSocket = TPortProbe::BindLoopback(FLocalPort);
-    if (FListenSocket >= 0) return;
+    // Another process may hold the same port bound but not yet listening (SO_REUSEADDR lets both
+    // bind); only a successful listen claims the port, so a failed one moves on like a failed bind.
+    if (FListenSocket >= 0 && listen(FListenSocket, SOMAXCONN) == 0) return;
+    ReleaseListenSocket();
     if (tried == kLocalPortTries) throw Error("Can not use SSH tunneling: bing listen port error.");
     ++FLocalPort;
   }
