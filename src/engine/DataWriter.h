@@ -24,15 +24,20 @@ class TDataWriter : public TObject {
   }
   virtual void Write() {}
   virtual bool WritesInBatches() const { return false; }
+  // Rows written but not committed yet can still be lost (batches, or rows of an open transaction
+  // the server may roll back); the row loop keeps their source texts while this is true.
+  virtual bool HoldsRowsUntilCommit() const { return WritesInBatches(); }
   virtual std::string FailedValuesText() const { return {}; }
   virtual std::string ErrorListText() const { return {}; }
   virtual std::int32_t ErrorCount() const { return 0; }
-  // Batch writers: rows held in the current batch that has not been executed yet. The row loop
-  // keeps the source texts of these rows so that failed ones reach the bad-record file as the
-  // source had them.
+  // Rows posted whose outcome is still open (not executed, or not committed). The row loop keeps
+  // the source texts of these rows so that failed ones reach the bad-record file as the source
+  // had them.
   virtual std::int32_t PendingRowCount() const { return 0; }
   // After a failed batch: the 0-based positions, within that batch, of the rows that failed
-  // (ErrorCount entries), in batch order.
+  // (ErrorCount entries), in batch order. After a failed row of a writer that writes row by row:
+  // the positions, among the open rows before it, of earlier rows lost with it (the failed row
+  // itself is not listed).
   virtual std::vector<std::int32_t> FailedRowIndexes() const { return {}; }
   virtual void Flush() {}
   virtual std::string DescText() const { return {}; }

@@ -156,7 +156,7 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::AfterLoop() {
-  if (!FWriter->WritesInBatches()) return;
+  if (!FWriter->HoldsRowsUntilCommit()) return;
   try {
     FWriter->Flush();
     FPendingCount = 0;
@@ -244,7 +244,8 @@ void TGridDataConverter::ConvertOneRecord() {
     }
   }
   const bool batch = FWriter->WritesInBatches();
-  if (batch) KeepPendingSourceRow();
+  const bool holds = FWriter->HoldsRowsUntilCommit();
+  if (holds) KeepPendingSourceRow();
   try {
     FWriter->Write();
   } catch (const std::exception& e) {
@@ -259,10 +260,11 @@ void TGridDataConverter::ConvertOneRecord() {
       HandleBatchFailure(e.what());
     } else {
       HandleWriteError(e.what());
+      if (holds) SettleOpenRows();
     }
     return;
   }
-  if (batch && FWriter->PendingRowCount() == 0) FPendingCount = 0;
+  if (holds && FWriter->PendingRowCount() == 0) FPendingCount = 0;
 }
 
 // A record longer than the source's columns holds values that no field takes: the row goes to
@@ -335,6 +337,27 @@ void TGridDataConverter::HandleBatchFailure(const std::string& error) {
   }
   FPendingCount = 0;
   ReportRowError(message, error);
+}
+
+// A row written row by row failed: earlier rows of its transaction that were lost with it go to
+// the bad-record file too; the rows kept are those the writer still holds open, in order.
+void TGridDataConverter::SettleOpenRows() {
+  if (FPendingCount == 0) return;
+  const std::size_t open = FPendingCount - 1;  // the failed row itself is the last one kept
+  std::vector<bool> lost(open, false);
+  for (const std::int32_t index : FWriter->FailedRowIndexes()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
+    lost[static_cast<std::size_t>(index)] = true;
+    ++Status().ErrorRows;
+    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < open; ++i) {
+    if (lost[i]) continue;
+    if (kept != i) std::swap(FPendingRows[kept], FPendingRows[i]);
+    ++kept;
+  }
+  FPendingCount = kept;
 }
 
 void TGridDataConverter::KeepPendingSourceRow() {

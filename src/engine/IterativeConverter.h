@@ -98,6 +98,7 @@ class TGridDataConverter final : public TIterativeConverter {
   void HandleWriteError(const std::string& error);
   void HandleBatchFailure(const std::string& error);
   void KeepPendingSourceRow();
+  void SettleOpenRows();
 
   TConvertItem* FItem = nullptr;  // borrowed
   std::int32_t FColumnCount = 0;

@@ -132,14 +132,13 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
     }
     FDateTrace.clear();
     std::string message = e.what();
+    ResetFailures();
     if (!e.ConnectionLost() && connection.Connected() && !TransactionStillOpen(connection)) {
       // The server rolled the transaction back: its earlier rows are gone unless run again.
       connection.StartTransaction();
       message += RunOpenRowsAgain();
     } else if (e.ConnectionLost() && !FOpenRows.empty()) {
-      message += "\r\nNot written (the connection was lost before their commit), rows:";
-      for (const TRawRow& open : FOpenRows) message += " " + std::to_string(open.Row + 1);
-      FOpenRows.clear();
+      message += LoseOpenRows("the connection was lost before their commit");
     }
     throw Error(message);
   }
@@ -152,10 +151,34 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
   }
 }
 
+void TOneByOneExecutor::Flush() {
+  TUniConnection& connection = Connection();
+  if (!connection.InTransaction()) return;
+  try {
+    connection.Commit();
+  } catch (const TDBError& e) {
+    ResetFailures();
+    throw Error(e.what() + LoseOpenRows("their commit failed"));
+  }
+  FOpenRows.clear();
+  connection.StartTransaction();
+}
+
+std::string TOneByOneExecutor::LoseOpenRows(const std::string& why) {
+  std::string message = "\r\nNot written (" + why + "), rows:";
+  for (std::size_t i = 0; i < FOpenRows.size(); ++i) {
+    message += " " + std::to_string(FOpenRows[i].Row + 1);
+    AddFailure(static_cast<std::int32_t>(i), {});
+  }
+  FOpenRows.clear();
+  return message;
+}
+
 std::string TOneByOneExecutor::RunOpenRowsAgain() {
   std::string failures;
   std::vector<TRawRow> again;
-  for (const TRawRow& open : FOpenRows) {
+  for (std::size_t index = 0; index < FOpenRows.size(); ++index) {
+    const TRawRow& open = FOpenRows[index];
     try {
       for (std::size_t i = 0; i < FParams.size(); ++i) {
         if (open.Set[i]) {
@@ -170,6 +193,7 @@ std::string TOneByOneExecutor::RunOpenRowsAgain() {
     } catch (const std::exception& e) {
       failures += "\r\nRow " + std::to_string(open.Row + 1) + " was rolled back with the transaction and failed again: " +
                   e.what();
+      AddFailure(static_cast<std::int32_t>(index), {});
     }
   }
   FOpenRows = std::move(again);

@@ -16,7 +16,7 @@ class TUniParam;
 // "one_by_one": one prepared statement per row inside transactions committed every
 // CommitInterval rows (MySQL 50). When the server ends the open transaction itself (deadlock,
 // rollback on a lock wait), the rows of that transaction are run once more, so they are not lost
-// silently; a row that fails again is named in the error.
+// silently; a row that fails again is named in the error and listed in FailedRowIndexes.
 class TOneByOneExecutor final : public TDBWriteExecutor {
  public:
   TOneByOneExecutor();
@@ -25,6 +25,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
 
   void Begin() override;
   void End() override;
+  // Commits the open transaction; when that fails, every open row is a failure.
+  void Flush() override;
   void PostRow(std::int32_t row) override;
   void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
   void BeginRow() override;
@@ -46,6 +48,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   // Runs the rows of a transaction the server rolled back once more; returns the messages of
   // rows that failed again.
   std::string RunOpenRowsAgain();
+  // Gives up the open rows as failures; returns the text naming them.
+  std::string LoseOpenRows(const std::string& why);
   TUniConnection& Connection() const;
 
   std::unique_ptr<TDBHelper> FRules;

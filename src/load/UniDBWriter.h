@@ -35,6 +35,7 @@ class TUniDBWriter : public TDBWriter {
   void SetValue(std::int32_t i, const std::string& value) override;
   void Write() override;
   bool WritesInBatches() const override { return FStrategy != kOneByOne; }
+  bool HoldsRowsUntilCommit() const override { return true; }
   std::string FailedValuesText() const override;
   std::string ErrorListText() const override;
   std::int32_t ErrorCount() const override;

@@ -259,6 +259,39 @@ TEST_F(ImportBadInputTest, ATableDroppedMidRunRejectsTheRowsNotYetWrittenIntoThe
   EXPECT_THAT(run.Log, Contains("0 records    Elapsed: <t>.  6 rows can not convert."));
 }
 
+// Rows written one by one wait in an open transaction until its commit; the server dropping the
+// connection meanwhile takes them along, so they are rejected with the rows after them.
+TEST_F(ImportBadInputTest, AConnectionLostDuringARowByRowUpdateRejectsTheUncommittedRowsToo) {
+  Exec("insert into `" + Table->Name() + "` (id, name) select seq, 'old' from seq_1_to_6");
+  std::string rows;
+  for (int id = 1; id <= 6; ++id) rows += std::to_string(id) + ",n" + std::to_string(id) + ",1,01/01/2026\n";
+  const std::string data = Data("data.csv", rows);
+  test::TSessionSpec spec;
+  spec.LoadType = "Update";
+  spec.UpdateKey = "id";
+  spec.ErrorsToAllow = 10;
+  auto session = FileSession(data, spec);
+  std::string killError;
+  test::TCallbackPump pump([&](int call) {
+    if (call != 4) return;
+    try {
+      Observer.ExecSQL("kill connection " + test::Scalar(Connection, "select connection_id()"));
+    } catch (const std::exception& e) {
+      killError = e.what();
+    }
+  });
+  const test::TRunResult run = Run(*session);
+  ASSERT_EQ(killError, "");
+  ASSERT_TRUE(run.Executed);
+  ASSERT_EQ(run.Outcomes.size(), 1u);
+  EXPECT_EQ(run.Outcomes[0].Result, "Partly");
+  EXPECT_EQ(run.Outcomes[0].ConvertedRows, 0);
+  EXPECT_EQ(run.Outcomes[0].ErrorRows, 6);
+  ExpectAccounted(run.Outcomes[0], 6, Dir.File("data_bad.txt"));
+  EXPECT_EQ(test::Scalar(Observer, "select count(*) from `" + Table->Name() + "` where name = 'old'"), "6");
+  EXPECT_THAT(run.Log, Contains(HasSubstr("Not written (the connection was lost before their commit), rows:")));
+}
+
 TEST_F(ImportBadInputTest, TheErrorLimitReachedWhileABatchIsOpenStopsTheLoopAndKeepsTheBatch) {
   // "x" is no integer: each such row is rejected when its value is set, while 1 and 3 wait in the
   // open batch.
