@@ -77,7 +77,7 @@ void TBatchOperateExecutor::Begin() {
   TUniQuery autocommit(&Connection());
   autocommit.SetSQL("select @@autocommit");
   autocommit.Open();
-  // Batches run behind savepoints of one transaction, committed at each settling point.
+  // Batches run in one transaction, committed at each settling point.
   if (!autocommit.Eof() && autocommit.Fields(0).AsInteger() != 0) {
     Connection().ExecSQL("set autocommit=0");
     FRestoreAutocommit = true;
@@ -89,6 +89,7 @@ void TBatchOperateExecutor::Begin() {
   FPosted = 0;
   FSettled = 0;
   FBatchesSinceWait = 0;
+  FUseSavepoints = false;
   NextBuffer(FBuffers[0]);
   NextBuffer(FBuffers[1]);
 }
@@ -117,10 +118,12 @@ void TBatchOperateExecutor::NextBuffer(TBuffer& buffer) {
   TBatchRows& rows = buffer.Rows;
   rows.Start = FPosted;
   rows.Count = 0;
+  rows.Failed = false;
   rows.RawArena.clear();
   const std::size_t cells = FFieldCount * static_cast<std::size_t>(BatchSize());
   if (rows.Cells.size() != cells) rows.Cells.assign(cells, TCell{});
   buffer.Error = nullptr;
+  buffer.Savepoint = false;
   buffer.TransactionLost = false;
 }
 
@@ -212,6 +215,7 @@ void TBatchOperateExecutor::BatchFull() {
   if (FRunning != nullptr) KeepRows(*FRunning);
   TBuffer& full = Filling();
   FRunning = &full;
+  full.Savepoint = FUseSavepoints;
   if (!FWorker) FWorker = std::make_unique<TBatchWorker>();
   FWorker->Start([this, &full] { RunBatch(full); });
   FFill ^= 1;
@@ -228,15 +232,18 @@ void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
   buffer.Error = nullptr;
   buffer.TransactionLost = false;
   try {
-    connection.ExecSQL("savepoint corvina_batch");
+    if (buffer.Savepoint) connection.ExecSQL("savepoint corvina_batch");
     buffer.Query->ExecuteArray(buffer.Rows.Count);
   } catch (...) {
     buffer.Error = std::current_exception();
-    try {
-      connection.ExecSQL("rollback to savepoint corvina_batch");
-    } catch (...) {
-      // No savepoint left: the server has rolled the whole transaction back.
-      buffer.TransactionLost = true;
+    buffer.TransactionLost = true;
+    if (buffer.Savepoint) {
+      try {
+        connection.ExecSQL("rollback to savepoint corvina_batch");
+        buffer.TransactionLost = false;
+      } catch (...) {
+        // No savepoint left: the server has rolled the whole transaction back.
+      }
     }
   }
 }

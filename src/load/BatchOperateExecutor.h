@@ -14,10 +14,14 @@ namespace corvina {
 class TBatchWorker;
 class TUniConnection;
 
-// "batch_operate": rows go to the server in parameter arrays. Each batch runs behind a savepoint
-// of the open transaction; a failed batch is rolled back to it and replayed row by row as
-// literal statements, so its good rows are written exactly once and its bad rows are counted and
-// listed.
+// "batch_operate": rows go to the server in parameter arrays, in one transaction committed at
+// each settling point. A failed batch is replayed row by row as literal statements, so good rows
+// are written exactly once and bad rows are counted and listed.
+//
+// A savepoint before each batch costs a round trip and server work, so a run starts without
+// them: its first failed batch rolls the transaction back and the batches since the last commit
+// run again (an array each). From then on the file is known to hold bad rows, and each batch runs
+// behind a savepoint, so a failed one is rolled back to it and replayed alone.
 //
 // Two parameter buffers take turns: while the server inserts one batch (on a worker thread that
 // touches nothing but the connection and that batch's query), the rows of the next are converted
@@ -28,7 +32,7 @@ class TUniConnection;
 class TBatchOperateExecutor final : public TDBWriteExecutor {
  public:
   // Batches that may run ahead before the executor waits for the server and commits.
-  static constexpr std::int32_t kBatchesBetweenWaits = 8;
+  static constexpr std::int32_t kBatchesBetweenWaits = 32;
 
   TBatchOperateExecutor();
   ~TBatchOperateExecutor() override;
@@ -61,6 +65,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   struct TBatchRows {
     std::int32_t Start = 0;  // run row number (from 0) of its first row
     std::int32_t Count = 0;
+    bool Failed = false;  // its array execution failed: replayed row by row
     std::string RawArena;
     std::vector<TCell> Cells;
   };
@@ -72,7 +77,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::vector<TUniParam*> FormatParams;  // per field; null unless its format is detected per record
     TBatchRows Rows;
     std::exception_ptr Error;
-    bool TransactionLost = false;  // the error ended the transaction
+    bool Savepoint = false;        // it runs behind a savepoint
+    bool TransactionLost = false;  // its error ended the transaction (or it had no savepoint)
   };
   struct TFailure {
     std::int32_t RunRow = 0;
@@ -95,10 +101,14 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void WaitRunning();
   // Settles every open row (the running batch, then the filling one), commits, raises failures.
   void SettleAll();
-  void SettleBatches(std::vector<TFailure>& failures);
-  void CheckBatch(const std::exception_ptr& error, bool transactionLost, const TBatchRows& rows,
-                  std::vector<TFailure>& failures);
+  // Keeps the running and the filling batch; failed batches behind savepoints are replayed at
+  // once. Whether the transaction must run again.
+  bool SettleBatches(std::vector<TFailure>& failures);
+  // Keeps a settled batch; whether its failure needs the transaction run again.
+  bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures);
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
+  bool RunKeptBatch(const TBatchRows& rows);
+  void Rebind(TBuffer& buffer, const TBatchRows& rows);
   void Replay(const TBatchRows& rows, std::vector<TFailure>& failures);
   // Fills the failure lists (positions counted from base) and raises.
   [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
@@ -112,6 +122,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FOverlap = true;
+  bool FUseSavepoints = false;  // a batch of the run has failed
   // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;
   std::size_t FFieldCount = 0;
@@ -128,6 +139,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   std::int32_t FSettled = 0;  // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;
   std::string FScratch;
+  std::string FRebindText;
   std::unique_ptr<TBatchWorker> FWorker;
 };
 

@@ -24,13 +24,13 @@ void TBatchOperateExecutor::SettleAll() {
   std::vector<TFailure> failures;
   std::string replayError;
   try {
-    bool lost = false;
+    bool again = false;
     try {
-      SettleBatches(failures);
-    } catch (const TTransactionLost&) {
-      lost = true;
+      again = SettleBatches(failures);
+    } catch (const TTransactionLost&) {  // a replay met a deadlock
+      again = true;
     }
-    if (lost) {
+    if (again) {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
       try {
         RunOpenBatchesAgain(failures);
@@ -62,47 +62,96 @@ void TBatchOperateExecutor::SettleAll() {
   Report(failures, replayError, base);
 }
 
-// The running batch, then the filling one; a failed batch is replayed in the open transaction.
-void TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures) {
+// The running batch, then the filling one, which runs only while the transaction is not to run
+// again anyway.
+bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures) {
+  bool again = false;
   if (FRunning != nullptr) {
     WaitRunning();
     TBuffer& running = *FRunning;
     FRunning = nullptr;
-    const std::exception_ptr error = running.Error;
-    const bool lost = running.TransactionLost;
-    KeepRows(running);
-    CheckBatch(error, lost, FExecuted.back(), failures);
+    again = KeepSettled(running, failures);
   }
   TBuffer& filling = Filling();
   if (filling.Rows.Count > 0) {
-    RunBatch(filling);
-    const std::exception_ptr error = filling.Error;
-    const bool lost = filling.TransactionLost;
-    KeepRows(filling);
-    CheckBatch(error, lost, FExecuted.back(), failures);
+    if (!again) {
+      filling.Savepoint = FUseSavepoints;
+      RunBatch(filling);
+    }
+    again = KeepSettled(filling, failures) || again;
   }
+  return again;
 }
 
-void TBatchOperateExecutor::CheckBatch(const std::exception_ptr& error, bool transactionLost,
-                                       const TBatchRows& rows, std::vector<TFailure>& failures) {
-  if (error == nullptr) return;
-  std::string message;
+bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures) {
+  if (buffer.Error == nullptr) {
+    KeepRows(buffer);
+    return false;
+  }
   try {
-    std::rethrow_exception(error);
+    std::rethrow_exception(buffer.Error);
   } catch (const std::exception& e) {
-    message = e.what();
+    TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
   }
-  TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + message);
-  if (transactionLost) throw TTransactionLost(message);
-  Replay(rows, failures);
+  FUseSavepoints = true;
+  buffer.Rows.Failed = true;
+  const bool again = buffer.TransactionLost;
+  KeepRows(buffer);
+  if (!again) Replay(FExecuted.back(), failures);
+  return again;
 }
 
-// Every batch since the last commit runs once more, row by row, in a new transaction. The row
-// errors found before belonged to the rolled-back work and are found again.
+// A batch failed, and with it what the failure left in the table is unknown (an array may stop
+// half way, a deadlock ends the whole transaction): the transaction is rolled back and every
+// batch since the last commit runs once more in a new one. Batches that went through run again
+// as arrays; a failed one, or one that fails now, is replayed row by row.
 void TBatchOperateExecutor::RunOpenBatchesAgain(std::vector<TFailure>& failures) {
   failures.clear();
   Connection().Rollback();
-  for (const TBatchRows& rows : FExecuted) Replay(rows, failures);
+  for (const TBatchRows& rows : FExecuted) {
+    if (!rows.Failed && RunKeptBatch(rows)) continue;
+    Replay(rows, failures);
+  }
+}
+
+// One array execution of kept rows behind a savepoint; false, with nothing of it left in the
+// table, when it fails.
+bool TBatchOperateExecutor::RunKeptBatch(const TBatchRows& rows) {
+  TUniConnection& connection = Connection();
+  connection.ExecSQL("savepoint corvina_batch");
+  try {
+    Rebind(FBuffers[0], rows);
+    FBuffers[0].Query->ExecuteArray(rows.Count);
+    return true;
+  } catch (const TDBError& e) {
+    if (e.ConnectionLost()) throw;
+    if (!TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+  } catch (const std::exception&) {  // a value that no longer converts: the replay names it
+  }
+  connection.ExecSQL("rollback to savepoint corvina_batch");
+  return false;
+}
+
+// The parameter arrays of a buffer from kept raw rows; the conversions run again.
+void TBatchOperateExecutor::Rebind(TBuffer& buffer, const TBatchRows& rows) {
+  TSqlCreator& creator = Creator();
+  for (std::int32_t k = 0; k < rows.Count; ++k) {
+    for (std::size_t i = 0; i < FFieldCount; ++i) {
+      const auto field = static_cast<std::int32_t>(i);
+      const TCell& cell = Cell(rows, k, field);
+      TUniParam& param = *buffer.Params[i];
+      TUniParam* format = buffer.FormatParams[i];
+      if (!cell.Set) {
+        param.SetNull(k);
+        if (format != nullptr) format->SetNull(k);
+        continue;
+      }
+      FRebindText.assign(rows.RawArena, cell.Offset, cell.Length);
+      const TParamValue value = creator.ParamValue(field, FRebindText, FScratch);
+      BindParamValue(param, k, value);
+      if (format != nullptr) BindFormatValue(*format, k, value);
+    }
+  }
 }
 
 void TBatchOperateExecutor::FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const {

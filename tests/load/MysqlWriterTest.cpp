@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -106,16 +107,42 @@ TEST_F(MysqlWriterTest, UpdateWithoutAMappedKeyIsRefused) {
                   StrEq("The load type Update needs a key field among the mapped fields; key: \"code\"")));
 }
 
+// A failed batch rolls back everything since the last commit: the batches before it in the same
+// transaction run again, and no good row may be lost or written twice.
 TEST_F(MysqlWriterTest, FailedBatchReplayWritesTheGoodRowsOnce) {
+  struct Case {
+    const char* name;
+    int rows;
+    std::vector<int> bad;
+  };
+  const Case cases[] = {
+      {"first batch", 1000, {500}},
+      {"after three open batches", 5000, {3500}},
+      {"two batches apart", 5000, {1500, 4200}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Open("id int primary key, s varchar(10)", "Append");
+    TRows rows;
+    for (int i = 1; i <= c.rows; ++i) {
+      const bool bad = std::find(c.bad.begin(), c.bad.end(), i) != c.bad.end();
+      rows.push_back({std::to_string(i), bad ? std::string(300, 'x') : "v"});
+    }
+    const test::TLoadResult result = test::RunRows(FWriter, rows);
+    const auto good = static_cast<int>(c.rows - c.bad.size());
+    EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), std::to_string(good));
+    EXPECT_EQ(test::Scalar(FConnection, "select count(distinct id) from `" + Name() + "`"), std::to_string(good));
+    EXPECT_EQ(result.ErrorRows, static_cast<int>(c.bad.size()));
+    ASSERT_EQ(result.BadRows.size(), c.bad.size());
+    for (std::size_t k = 0; k < c.bad.size(); ++k) EXPECT_EQ(result.BadRows[k][0], std::to_string(c.bad[k]));
+  }
+}
+
+TEST_F(MysqlWriterTest, AFailedBatchIsReportedWithItsStatement) {
   Open("id int primary key, s varchar(10)", "Append");
   TRows rows;
   for (int i = 1; i <= 1000; ++i) rows.push_back({std::to_string(i), i == 500 ? std::string(300, 'x') : "v"});
   const test::TLoadResult result = test::RunRows(FWriter, rows);
-  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "999");
-  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where id = 500"), "0");
-  EXPECT_EQ(result.ErrorRows, 1);
-  ASSERT_EQ(result.BadRows.size(), 1U);
-  EXPECT_EQ(result.BadRows[0][0], "500");
   ASSERT_EQ(result.Errors.size(), 1U);
   EXPECT_THAT(result.Errors[0], StartsWith("At: 500, insert into"));
   EXPECT_THAT(result.Errors[0], HasSubstr("Data too long for column 's'"));
