@@ -15,8 +15,9 @@ class TBatchWorker;
 class TUniConnection;
 
 // "batch_operate": rows go to the server in parameter arrays, in one transaction committed at
-// each settling point. A failed batch is replayed row by row as literal statements, so good rows
-// are written exactly once and bad rows are counted and listed.
+// each settling point. A failed batch is split in halves that run again as arrays until the bad
+// rows are found, which are replayed as literal statements, so good rows are written exactly
+// once and bad rows are counted and listed with their statements.
 //
 // A savepoint before each batch costs a round trip and server work, so a run starts without
 // them: its first failed batch rolls the transaction back and the batches since the last commit
@@ -107,9 +108,13 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // Keeps a settled batch; whether its failure needs the transaction run again.
   bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures);
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
-  bool RunKeptBatch(const TBatchRows& rows);
-  void Rebind(TBuffer& buffer, const TBatchRows& rows);
-  void Replay(const TBatchRows& rows, std::vector<TFailure>& failures);
+  // These two bind into a buffer whose own rows are kept already.
+  bool RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
+  void Rebind(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
+  // Writes the good rows of a failed range and lists its bad ones.
+  void SettleFailedRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count,
+                         std::vector<TFailure>& failures);
+  void Replay(const TBatchRows& rows, std::int32_t from, std::int32_t count, std::vector<TFailure>& failures);
   // Fills the failure lists (positions counted from base) and raises.
   [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
   void FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const;

@@ -97,31 +97,47 @@ bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& 
   buffer.Rows.Failed = true;
   const bool again = buffer.TransactionLost;
   KeepRows(buffer);
-  if (!again) Replay(FExecuted.back(), failures);
+  if (!again) SettleFailedRange(buffer, FExecuted.back(), 0, FExecuted.back().Count, failures);
   return again;
 }
 
 // A batch failed, and with it what the failure left in the table is unknown (an array may stop
 // half way, a deadlock ends the whole transaction): the transaction is rolled back and every
 // batch since the last commit runs once more in a new one. Batches that went through run again
-// as arrays; a failed one, or one that fails now, is replayed row by row.
+// as arrays; a failed one, or one that fails now, is settled by halves.
 void TBatchOperateExecutor::RunOpenBatchesAgain(std::vector<TFailure>& failures) {
   failures.clear();
   Connection().Rollback();
   for (const TBatchRows& rows : FExecuted) {
-    if (!rows.Failed && RunKeptBatch(rows)) continue;
-    Replay(rows, failures);
+    if (!rows.Failed && RunKeptRange(FBuffers[0], rows, 0, rows.Count)) continue;
+    SettleFailedRange(FBuffers[0], rows, 0, rows.Count, failures);
+  }
+}
+
+void TBatchOperateExecutor::SettleFailedRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from,
+                                              std::int32_t count, std::vector<TFailure>& failures) {
+  // Below this, a row-by-row replay costs less than splitting further.
+  constexpr std::int32_t kReplayedRange = 8;
+  if (count <= kReplayedRange) {
+    Replay(rows, from, count, failures);
+    return;
+  }
+  const std::int32_t half = count / 2;
+  if (!RunKeptRange(buffer, rows, from, half)) SettleFailedRange(buffer, rows, from, half, failures);
+  if (!RunKeptRange(buffer, rows, from + half, count - half)) {
+    SettleFailedRange(buffer, rows, from + half, count - half, failures);
   }
 }
 
 // One array execution of kept rows behind a savepoint; false, with nothing of it left in the
 // table, when it fails.
-bool TBatchOperateExecutor::RunKeptBatch(const TBatchRows& rows) {
+bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from,
+                                         std::int32_t count) {
   TUniConnection& connection = Connection();
   connection.ExecSQL("savepoint corvina_batch");
   try {
-    Rebind(FBuffers[0], rows);
-    FBuffers[0].Query->ExecuteArray(rows.Count);
+    Rebind(buffer, rows, from, count);
+    buffer.Query->ExecuteArray(count);
     return true;
   } catch (const TDBError& e) {
     if (e.ConnectionLost()) throw;
@@ -132,13 +148,14 @@ bool TBatchOperateExecutor::RunKeptBatch(const TBatchRows& rows) {
   return false;
 }
 
-// The parameter arrays of a buffer from kept raw rows; the conversions run again.
-void TBatchOperateExecutor::Rebind(TBuffer& buffer, const TBatchRows& rows) {
+// The parameter arrays of a buffer from kept raw rows (from, count of them); the conversions run
+// again.
+void TBatchOperateExecutor::Rebind(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count) {
   TSqlCreator& creator = Creator();
-  for (std::int32_t k = 0; k < rows.Count; ++k) {
+  for (std::int32_t k = 0; k < count; ++k) {
     for (std::size_t i = 0; i < FFieldCount; ++i) {
       const auto field = static_cast<std::int32_t>(i);
-      const TCell& cell = Cell(rows, k, field);
+      const TCell& cell = Cell(rows, from + k, field);
       TUniParam& param = *buffer.Params[i];
       TUniParam* format = buffer.FormatParams[i];
       if (!cell.Set) {
@@ -177,9 +194,10 @@ std::string TBatchOperateExecutor::LiteralRow(const TBatchRows& rows, std::int32
 
 // One literal statement per row in the open transaction. A row error undoes that statement only;
 // an error that ends the transaction (a deadlock) is raised as TTransactionLost.
-void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::vector<TFailure>& failures) {
+void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, std::int32_t count,
+                                   std::vector<TFailure>& failures) {
   TUniConnection& connection = Connection();
-  for (std::int32_t k = 0; k < rows.Count; ++k) {
+  for (std::int32_t k = from; k < from + count; ++k) {
     const std::string row = LiteralRow(rows, k);
     const std::string statement = FPrefix + row;
     try {

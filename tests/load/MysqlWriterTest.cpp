@@ -118,7 +118,8 @@ TEST_F(MysqlWriterTest, FailedBatchReplayWritesTheGoodRowsOnce) {
   const Case cases[] = {
       {"first batch", 1000, {500}},
       {"after three open batches", 5000, {3500}},
-      {"two batches apart", 5000, {1500, 4200}},
+      {"two batches apart", 6000, {1500, 4200}},
+      {"several in one batch", 3000, {1001, 1002, 1500, 1999, 2000, 2500}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
