@@ -2,6 +2,8 @@
 
 #include "app/Errors.h"
 #include "app/SessionObjectFactory.h"
+#include "model/LogonBatchFileCreator.h"
+#include "model/SessionManager.h"
 
 namespace corvina {
 
@@ -28,6 +30,9 @@ void TConvertApp::AfterConstruction() {
     CreateDBFactories();
     GPublishedSessionObjectFactory = FSessionObjectFactory.get();
     GPublishedFormatDBDateTimes = FormatDBDateTimes();
+    FLogonBatchFileCreator = std::make_unique<TLogonBatchFileCreator>(GetSourceLogonOption(), GetDestLogonOption());
+    FSessionManager = std::make_unique<TSessionManager>();
+    FSessionManager->SetLogonBatchFileCreator(FLogonBatchFileCreator.get());
   } catch (const Abort&) {
     throw;
   } catch (const std::exception& e) {
@@ -44,6 +49,8 @@ void TConvertApp::ReleaseSessionObjectFactory() {
 TConvertApp::~TConvertApp() {
   ReleaseSessionObjectFactory();
   GPublishedFormatDBDateTimes = false;
+  FSessionManager.reset();
+  FLogonBatchFileCreator.reset();
   if (HasInstance() && &Instance() == this) SetInstance(nullptr);
 }
 

@@ -6,10 +6,13 @@
 
 namespace corvina {
 
+class TLogonBatchFileCreator;
 class TObject;
+class TSessionManager;
 class TSessionObjectFactory;
 
-// Adds the singleton rule and the session object factory.
+// Adds the singleton rule, the session object factory, the session manager and the logon batch
+// file creator it shares.
 class TConvertApp : public TDataApp {
  public:
   ~TConvertApp() override;
@@ -31,6 +34,8 @@ class TConvertApp : public TDataApp {
   static TConvertApp& ConvertApp();
 
   TSessionObjectFactory* SessionObjectFactory() const { return FSessionObjectFactory.get(); }
+  TSessionManager* SessionManager() const { return FSessionManager.get(); }
+  TLogonBatchFileCreator* LogonBatchFileCreator() const { return FLogonBatchFileCreator.get(); }
 
  protected:
   // A second application object is refused with a silent abort.
@@ -39,6 +44,8 @@ class TConvertApp : public TDataApp {
 
  private:
   std::unique_ptr<TSessionObjectFactory> FSessionObjectFactory;
+  std::unique_ptr<TSessionManager> FSessionManager;
+  std::unique_ptr<TLogonBatchFileCreator> FLogonBatchFileCreator;
 };
 
 // Published process-wide while the application object lives (null otherwise).

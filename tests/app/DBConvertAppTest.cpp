@@ -8,6 +8,8 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/RttiUtil.h"
 #include "db/UniConnection.h"
+#include "model/LogonBatchFileCreator.h"
+#include "model/SessionManager.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -79,6 +81,11 @@ TEST_F(TDBConvertAppTest, TextSourceIntoMysqlHasOnlyADestinationDatabase) {
     EXPECT_EQ(app.GetSourceDBInfo(), "");
     EXPECT_EQ(app.GetDestDBInfo(), "") << "empty while logged off";
     EXPECT_EQ(app.GetSourceLogonOption(), nullptr);
+    ASSERT_NE(app.SessionManager(), nullptr);
+    ASSERT_NE(app.LogonBatchFileCreator(), nullptr);
+    EXPECT_EQ(app.SessionManager()->LogonBatchFileCreator(), app.LogonBatchFileCreator());
+    EXPECT_EQ(app.LogonBatchFileCreator()->SourceLogonOption(), nullptr);
+    EXPECT_EQ(app.LogonBatchFileCreator()->DestLogonOption(), app.GetDestLogonOption());
     EXPECT_EQ(app.GetSystemInfo(), app.TApp::GetSystemInfo()) << "no connected database adds nothing";
   });
   EXPECT_EQ(GDestDBFactory(), nullptr);
