@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
 """Writes a converting order file: dates as dd/mm/yyyy, amounts with thousands separators,
-quoted text with commas and doubled quotes. Deterministic for a given row count."""
+quoted text with commas and doubled quotes. Deterministic for a given row count. With a third
+argument N, every Nth row has a customer name too long for its column (a row the server rejects)."""
 import random
 import sys
 
 rows = int(sys.argv[1])
 path = sys.argv[2]
+bad_every = int(sys.argv[3]) if len(sys.argv) > 3 else 0
 rnd = random.Random(42)
 names = ["Acme Corp", "Müller & Söhne GmbH", 'O\'Brien "The Builder" Ltd', "Nordic Supply, AB",
          "Café Lumière", "Pacific Rim, Inc.", "Zeta Traders", "Ōsaka Bōeki K.K."]
@@ -31,7 +33,7 @@ with open(path, "w", encoding="utf-8", newline="\n") as f:
         price = rnd.randint(100, 500000) / 100
         line = ",".join([
             str(i), f"{d:02d}/{m:02d}/{y}", f"{min(d + 2, 28):02d}/{m:02d}/{y}",
-            quote(rnd.choice(names)), rnd.choice(cities), str(qty), money(price), money(price * qty),
+            quote(rnd.choice(names)) if not bad_every or i % bad_every else "X" * 100, rnd.choice(cities), str(qty), money(price), money(price * qty),
             f"{rnd.randint(0, 30) / 2:.2f}", quote(rnd.choice(notes)),
         ])
         f.write(line + "\n")

@@ -2,11 +2,14 @@
 # Compares an import by corvina-cli with the server's own LOAD DATA LOCAL INFILE on the same
 # converting file (dates dd/mm/yyyy, amounts with thousands separators, quoted text), into the
 # same empty table, in the same run. Prints medians and the ratio corvina / LOAD DATA.
-#   bench/load_vs_load_data.sh [rows] [rounds]
+# With bad-every N, corvina also loads a copy of the file in which every Nth row is rejected by
+# the server, and its time is compared with the clean file's.
+#   bench/load_vs_load_data.sh [rows] [rounds] [bad-every]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 rows=${1:-1000000}
 rounds=${2:-3}
+bad_every=${3:-0}
 cli=${CORVINA_CLI:-build/apps/corvina-cli/corvina-cli}
 [ -x "$cli" ] || { echo "build corvina-cli first (cmake --build build)" >&2; exit 1; }
 eval "$(bash scripts/services/mariadb.sh start | grep '^export ')"
@@ -68,7 +71,7 @@ corvina() {
   start=$(date +%s.%N)
   MYSQL_PWD="$CORVINA_TEST_DB_PASSWORD" "$cli" "session=$work/bench.ldr" "server=$CORVINA_TEST_DB_HOST" \
     "port=$CORVINA_TEST_DB_PORT" "username=$CORVINA_TEST_DB_USER" "database=$CORVINA_TEST_DB_SCHEMA" \
-    "logfile=$work/bench.log" >/dev/null
+    "logfile=$work/bench.log" >/dev/null 2>&1 || [ $? -eq 2 ]  # 2: finished with rejected rows
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
 }
@@ -89,3 +92,15 @@ cv=$(printf '%s\n' "${cv_times[@]}" | median)
 echo "identical tables: $cv_sum"
 awk -v ld="$ld" -v cv="$cv" -v rows="$rows" 'BEGIN {
   printf "median LOAD DATA %.2f s, corvina %.2f s, ratio corvina/LOAD DATA %.2f (%d rows/s)\n", ld, cv, cv / ld, rows / cv }'
+
+if [ "$bad_every" -gt 0 ]; then
+  python3 bench/gen_orders.py "$rows" "$data" "$bad_every"
+  bad_times=()
+  for r in $(seq 1 "$rounds"); do bad_times+=("$(corvina)"); done
+  bad=$(printf '%s\n' "${bad_times[@]}" | median)
+  loaded=$(sql "SELECT COUNT(*) FROM bench_orders")
+  rejected=$(($(wc -l <"${data%.csv}_bad.txt") - 1))
+  awk -v bad="$bad" -v cv="$cv" -v loaded="$loaded" -v rejected="$rejected" 'BEGIN {
+    printf "file with rejected rows: %d loaded, %d in the bad-record file, median %.2f s, %.2f of the clean file\n",
+      loaded, rejected, bad, bad / cv }'
+fi
