@@ -62,6 +62,32 @@ class ImportBadInputTest : public test::ImportFixture {
     EXPECT_EQ(static_cast<int>(bad.empty() ? 0 : bad.size() - 1), outcome.ErrorRows) << badFile;
   }
 
+  // Runs a one-file session while another session of the server runs `sql` at the row loop's
+  // `call`th pause; all `rows` rows of the file must end up rejected and in the bad-record file.
+  test::TRunResult RunAllRejected(TConvertSession& session, int call, const std::string& sql, int rows) {
+    std::string error;
+    test::TCallbackPump pump([&](int at) {
+      if (at != call) return;
+      try {
+        Observer.ExecSQL(sql);
+      } catch (const std::exception& e) {
+        error = e.what();
+      }
+    });
+    test::TRunResult run = Run(session);
+    EXPECT_EQ(error, "");
+    EXPECT_TRUE(run.Executed);
+    if (run.Outcomes.size() != 1u) {
+      ADD_FAILURE() << run.Outcomes.size() << " outcomes";
+      return run;
+    }
+    EXPECT_EQ(run.Outcomes[0].Result, "Partly");
+    EXPECT_EQ(run.Outcomes[0].ConvertedRows, 0);
+    EXPECT_EQ(run.Outcomes[0].ErrorRows, rows);
+    ExpectAccounted(run.Outcomes[0], rows, Dir.File("data_bad.txt"));
+    return run;
+  }
+
   std::string FServed;
 };
 
@@ -236,24 +262,8 @@ TEST_F(ImportBadInputTest, ATableDroppedMidRunRejectsTheRowsNotYetWrittenIntoThe
   for (int id = 1; id <= 6; ++id) rows += std::to_string(id) + ",n" + std::to_string(id) + ",1,01/01/2026\n";
   const std::string data = Data("data.csv", rows);
   auto session = FileSession(data);
-  std::string dropError;
-  test::TCallbackPump pump([&](int call) {
-    if (call != 3) return;
-    try {
-      Observer.ExecSQL("set session lock_wait_timeout = 5");
-      Observer.ExecSQL("drop table `" + Table->Name() + "`");
-    } catch (const std::exception& e) {
-      dropError = e.what();
-    }
-  });
-  const test::TRunResult run = Run(*session);
-  ASSERT_EQ(dropError, "");
-  ASSERT_TRUE(run.Executed);
-  ASSERT_EQ(run.Outcomes.size(), 1u);
-  EXPECT_EQ(run.Outcomes[0].Result, "Partly");
-  EXPECT_EQ(run.Outcomes[0].ConvertedRows, 0);
-  EXPECT_EQ(run.Outcomes[0].ErrorRows, 6);
-  ExpectAccounted(run.Outcomes[0], 6, Dir.File("data_bad.txt"));
+  Exec("set session lock_wait_timeout = 5");
+  const test::TRunResult run = RunAllRejected(*session, 3, "drop table `" + Table->Name() + "`", 6);
   // The job log says why the rows failed, not only which.
   EXPECT_THAT(run.Log, Contains(HasSubstr("doesn't exist")));
   EXPECT_THAT(run.Log, Contains("0 records    Elapsed: <t>.  6 rows can not convert."));
@@ -271,23 +281,8 @@ TEST_F(ImportBadInputTest, AConnectionLostDuringARowByRowUpdateRejectsTheUncommi
   spec.UpdateKey = "id";
   spec.ErrorsToAllow = 10;
   auto session = FileSession(data, spec);
-  std::string killError;
-  test::TCallbackPump pump([&](int call) {
-    if (call != 4) return;
-    try {
-      Observer.ExecSQL("kill connection " + test::Scalar(Connection, "select connection_id()"));
-    } catch (const std::exception& e) {
-      killError = e.what();
-    }
-  });
-  const test::TRunResult run = Run(*session);
-  ASSERT_EQ(killError, "");
-  ASSERT_TRUE(run.Executed);
-  ASSERT_EQ(run.Outcomes.size(), 1u);
-  EXPECT_EQ(run.Outcomes[0].Result, "Partly");
-  EXPECT_EQ(run.Outcomes[0].ConvertedRows, 0);
-  EXPECT_EQ(run.Outcomes[0].ErrorRows, 6);
-  ExpectAccounted(run.Outcomes[0], 6, Dir.File("data_bad.txt"));
+  const std::string kill = "kill connection " + test::Scalar(Connection, "select connection_id()");
+  const test::TRunResult run = RunAllRejected(*session, 4, kill, 6);
   EXPECT_EQ(test::Scalar(Observer, "select count(*) from `" + Table->Name() + "` where name = 'old'"), "6");
   EXPECT_THAT(run.Log, Contains(HasSubstr("Not written (the connection was lost before their commit), rows:")));
 }
