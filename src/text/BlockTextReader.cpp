@@ -182,6 +182,15 @@ bool TBlockTextReader::Refill() {
   return got > 0;
 }
 
+void TBlockTextReader::RefillForLongLine() {
+  if (FEnd - FBegin > FMaxLineLength) {
+    throw Error("Line too long in \"" + FFileName + "\": the line that starts at byte " +
+                std::to_string(FBufOffset + static_cast<std::int64_t>(FBegin)) + " is longer than " +
+                std::to_string(FMaxLineLength) + " bytes (is it a text file?)");
+  }
+  Refill();
+}
+
 void TBlockTextReader::FindLine(std::string_view& raw) {
   if (FUnit == TUnit::Byte) {
     FindLine8(raw);
@@ -201,7 +210,7 @@ void TBlockTextReader::FindLine8(std::string_view& raw) {
     // where this search stopped.
     if (!FEof && (brk == FEnd || (brk + 1 == FEnd && base[brk] == '\r'))) {
       const std::size_t searched = brk - FBegin;
-      Refill();
+      RefillForLongLine();
       from = FBegin + searched;
       continue;
     }
@@ -230,7 +239,7 @@ void TBlockTextReader::FindLine16(std::string_view& raw) {
     }
     const bool crAtEnd = brk != kNone && brk + 2 >= FEnd && (big ? base[brk + 1] : base[brk]) == 0x0D;
     if ((brk == kNone || crAtEnd) && !FEof) {
-      Refill();
+      RefillForLongLine();
       continue;
     }
     if (brk == kNone) {

@@ -23,6 +23,9 @@ class TBlockTextReader {
  public:
   static constexpr std::int64_t kBlockSize = 0x400000;         // 4 MiB
   static constexpr std::int64_t kMaxInMemorySize = 0x63FFFFF;  // files up to this size are read whole
+  // A line is refused beyond this size when the file is read block by block: a file without line
+  // breaks (not a text file) would otherwise be gathered into memory whole.
+  static constexpr std::size_t kMaxLineLength = 256u << 20;
 
   TBlockTextReader();
   ~TBlockTextReader();
@@ -35,6 +38,7 @@ class TBlockTextReader {
   // Files up to this size are read whole by OpenFile (default kMaxInMemorySize); -1 reads every
   // file block by block.
   void SetMaxInMemorySize(std::int64_t size) { FMaxInMemorySize = size; }
+  void SetMaxLineLength(std::size_t length) { FMaxLineLength = length; }
   // Empty or "Auto Detect": from the mark ("Ansi" without one). Logs the resolved name.
   void SetEncoding(const std::string& name);
   // Byte offset where reading begins (a value from Position()).
@@ -87,6 +91,8 @@ class TBlockTextReader {
   void FindLine8(std::string_view& raw);
   void FindLine16(std::string_view& raw);
   std::string_view Decode(std::string_view raw);
+  // Reads the next block for a line that has no break yet; raises when the line is too long.
+  void RefillForLongLine();
 
   std::string FFileName;
   int FFd = -1;
@@ -99,6 +105,7 @@ class TBlockTextReader {
   const TCodec* FCodec = nullptr;  // borrowed, process-wide
   bool FInMemory = false;
   std::int64_t FMaxInMemorySize = kMaxInMemorySize;
+  std::size_t FMaxLineLength = kMaxLineLength;
 
   std::int64_t FStart = 0;
   std::vector<char> FBuf;        // raw bytes: the carried partial line, then the block

@@ -188,6 +188,37 @@ TEST_F(BlockTextReaderTest, LinesOfSeveralMegabytes) {
   }
 }
 
+// A file without line breaks read block by block is refused once its line passes the cap, instead
+// of being gathered into memory whole; lines within the cap are read as they are.
+TEST_F(BlockTextReaderTest, ALineBeyondTheCapIsRefusedWithItsPosition) {
+  constexpr std::size_t kCap = kBlock + 100;
+  const std::string fits(kCap, 'a');
+  const std::string path8 = FDir.Write("endless.txt", "h\n" + fits + "\n" + std::string(3 * kBlock, 'b'));
+  const std::string path16 =
+      FDir.Write("endless16.txt", "\xFF\xFE" + Utf16(u"h\n", false) + std::string(3 * kBlock, 'b'));
+  const struct {
+    std::string path;
+    std::size_t lines;  // read before the refusal
+    std::int64_t at;
+  } cases[] = {{path8, 2, static_cast<std::int64_t>(kCap + 3)}, {path16, 1, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    TBlockTextReader reader;
+    reader.SetMaxInMemorySize(-1);
+    reader.SetMaxLineLength(kCap);
+    reader.OpenFile(c.path);
+    std::vector<std::string> lines;
+    std::string_view line;
+    const auto readAll = [&] {
+      while (reader.ReadLine(line)) lines.emplace_back(line);
+    };
+    EXPECT_THAT(readAll, ThrowsMessage<Error>(StrEq("Line too long in \"" + c.path + "\": the line that starts at byte " +
+                                                    std::to_string(c.at) + " is longer than " + std::to_string(kCap) +
+                                                    " bytes (is it a text file?)")));
+    EXPECT_EQ(lines.size(), c.lines);
+  }
+}
+
 TEST_F(BlockTextReaderTest, StartAtPositionOfALine) {
   struct TCase {
     const char* name;
