@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace corvina {
@@ -34,6 +35,30 @@ inline std::string JoinText(const std::vector<std::string>& parts, const std::st
     text += parts[i];
   }
   return text;
+}
+
+// Digits with an optional fraction after the separator and an optional exponent ("12", "1.5",
+// ".5", "3.", "1e-3"), nothing else: no sign, no blanks, no thousands separators.
+inline bool IsUnsignedDecimal(std::string_view text, char decimalSeparator) {
+  std::size_t i = 0;
+  std::size_t digits = 0;
+  const auto skipDigits = [&] {
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
+  };
+  skipDigits();
+  if (i < text.size() && text[i] == decimalSeparator) {
+    ++i;
+    skipDigits();
+  }
+  if (digits == 0) return false;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
+    ++i;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+    const std::size_t mantissaDigits = digits;
+    skipDigits();
+    if (digits == mantissaDigits) return false;
+  }
+  return i == text.size();
 }
 
 }  // namespace corvina

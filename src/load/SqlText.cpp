@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "app/Errors.h"
+#include "app/TextUtil.h"
 #include "db/SqlLexer.h"
 
 namespace corvina {
@@ -34,23 +35,8 @@ bool ReadInt64(std::string_view text, std::int64_t& value) {
 }
 
 bool IsPlainNumberLiteral(std::string_view text) {
-  std::size_t i = 0;
-  if (i < text.size() && text[i] == '-') ++i;
-  std::size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == '.') {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == start) return false;
-  }
-  return i == text.size();
+  if (!text.empty() && text.front() == '-') text.remove_prefix(1);
+  return IsUnsignedDecimal(text, '.');
 }
 
 void CheckExpressionTemplate(const std::string& fieldName, const std::string& expression) {

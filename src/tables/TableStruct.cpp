@@ -6,6 +6,7 @@
 #include "app/DBObjectFactory.h"
 #include "app/Errors.h"
 #include "app/RttiUtil.h"
+#include "app/TextUtil.h"
 #include "formats/DateFormatParser.h"
 #include "platform/LocaleSettings.h"
 
@@ -51,22 +52,7 @@ bool ReadsAsInteger(std::string_view text) {
 bool ReadsAsFloat(std::string_view text, char decimalSeparator) {
   text = TrimBlanks(text);
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  std::size_t i = 0;
-  std::size_t digits = 0;
-  while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  if (i < text.size() && text[i] == decimalSeparator) {
-    ++i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i, ++digits;
-  }
-  if (digits == 0) return false;
-  if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
-    ++i;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
-    const std::size_t start = i;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
-    if (i == start) return false;
-  }
-  return i == text.size();
+  return IsUnsignedDecimal(text, decimalSeparator);
 }
 
 template <class Test>
