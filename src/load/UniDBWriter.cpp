@@ -97,6 +97,9 @@ void TUniDBWriter::ClearTable() {
     TLog::GetGlobal().Debug(std::string("Truncate failed, deleting instead: ") + e.what());
   }
   connection.ExecSQL(SqlCreator().DeleteAllSql());
+  // With autocommit off the delete would share the load's transaction, and a failed batch,
+  // rolled back with it, would bring the old rows back.
+  if (connection.InTransaction()) connection.Commit();
 }
 
 // A value that does not fit its column must be a row error, never a silently cut or zeroed

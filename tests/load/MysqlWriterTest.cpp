@@ -316,9 +316,15 @@ TEST_F(MysqlWriterTest, ReplaceFallsBackToDeleteWhenTruncateIsRefused) {
   const std::string child = test::UniqueName("child");
   FConnection.ExecSQL("create table `" + child + "` (p int, foreign key (p) references `" + Name() + "` (id))");
   const test::TLoadResult result = test::RunRows(FWriter, {{"2", "new"}});
-  FConnection.ExecSQL("drop table `" + child + "`");
   EXPECT_TRUE(result.Errors.empty());
   EXPECT_THAT(Rows(), ElementsAre("2|new"));
+  // A session with autocommit off: a failed batch must not undo the delete.
+  FConnection.ExecSQL("set autocommit=0");
+  const test::TLoadResult failed = test::RunRows(FWriter, {{"3", "new"}, {"4", "much too long"}});
+  FConnection.ExecSQL("set autocommit=1");
+  FConnection.ExecSQL("drop table `" + child + "`");
+  EXPECT_EQ(failed.ErrorRows, 1);
+  EXPECT_THAT(Rows(), ElementsAre("3|new"));
 }
 
 TEST_F(MysqlWriterTest, ThePortableMultiRowPathLoadsAndReplays) {
