@@ -89,7 +89,9 @@ void TBatchOperateExecutor::Begin() {
   FPosted = 0;
   FSettled = 0;
   FBatchesSinceWait = 0;
-  FUseSavepoints = false;
+  // A session that had autocommit off may hold work of its own in the transaction, which a
+  // rollback must not take along: there every batch runs behind a savepoint from the start.
+  FUseSavepoints = !FRestoreAutocommit;
   NextBuffer(FBuffers[0]);
   NextBuffer(FBuffers[1]);
 }

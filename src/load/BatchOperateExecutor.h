@@ -127,7 +127,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FOverlap = true;
-  bool FUseSavepoints = false;  // a batch of the run has failed
+  bool FUseSavepoints = false;  // a batch of the run has failed, or the transaction is not ours alone
   // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;
   std::size_t FFieldCount = 0;

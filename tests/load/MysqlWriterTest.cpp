@@ -139,6 +139,21 @@ TEST_F(MysqlWriterTest, FailedBatchReplayWritesTheGoodRowsOnce) {
   }
 }
 
+// With autocommit off the session may hold work of its own in the open transaction; a failed
+// batch must not roll it back.
+TEST_F(MysqlWriterTest, AFailedBatchKeepsTheSessionsOwnOpenWork) {
+  Open("id int primary key, s varchar(5)", "Append");
+  const test::TScopedTable other(FConnection, "own", "id int");
+  FConnection.ExecSQL("set autocommit=0");
+  FConnection.ExecSQL("insert into `" + other.Name() + "` values (7)");
+  const test::TLoadResult result = test::RunRows(FWriter, {{"1", "a"}, {"2", "much too long"}, {"3", "c"}});
+  FConnection.Commit();
+  FConnection.ExecSQL("set autocommit=1");
+  EXPECT_EQ(result.ErrorRows, 1);
+  EXPECT_THAT(Rows(), ElementsAre("1|a", "3|c"));
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + other.Name() + "`"), "1");
+}
+
 TEST_F(MysqlWriterTest, AFailedBatchIsReportedWithItsStatement) {
   Open("id int primary key, s varchar(10)", "Append");
   TRows rows;
