@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ImportFixture.h"
@@ -86,6 +88,20 @@ class ImportBadInputTest : public test::ImportFixture {
     EXPECT_EQ(run.Outcomes[0].ErrorRows, rows);
     ExpectAccounted(run.Outcomes[0], rows, Dir.File("data_bad.txt"));
     return run;
+  }
+
+  // Six rows in the table, named "old", and an Update session of a file that rewrites them: line
+  // `id` of the file is line(id).
+  template <class Line>
+  std::unique_ptr<TConvertSession> UpdateOfSixRows(Line line) {
+    Exec("insert into `" + Table->Name() + "` (id, name) select seq, 'old' from seq_1_to_6");
+    std::string rows;
+    for (int id = 1; id <= 6; ++id) rows += line(id) + "\n";
+    test::TSessionSpec spec;
+    spec.LoadType = "Update";
+    spec.UpdateKey = "id";
+    spec.ErrorsToAllow = 10;
+    return FileSession(Data("data.csv", rows), spec);
   }
 
   std::string FServed;
@@ -272,19 +288,55 @@ TEST_F(ImportBadInputTest, ATableDroppedMidRunRejectsTheRowsNotYetWrittenIntoThe
 // Rows written one by one wait in an open transaction until its commit; the server dropping the
 // connection meanwhile takes them along, so they are rejected with the rows after them.
 TEST_F(ImportBadInputTest, AConnectionLostDuringARowByRowUpdateRejectsTheUncommittedRowsToo) {
-  Exec("insert into `" + Table->Name() + "` (id, name) select seq, 'old' from seq_1_to_6");
-  std::string rows;
-  for (int id = 1; id <= 6; ++id) rows += std::to_string(id) + ",n" + std::to_string(id) + ",1,01/01/2026\n";
-  const std::string data = Data("data.csv", rows);
-  test::TSessionSpec spec;
-  spec.LoadType = "Update";
-  spec.UpdateKey = "id";
-  spec.ErrorsToAllow = 10;
-  auto session = FileSession(data, spec);
+  auto session =
+      UpdateOfSixRows([](int id) { return std::to_string(id) + ",n" + std::to_string(id) + ",1,01/01/2026"; });
   const std::string kill = "kill connection " + test::Scalar(Connection, "select connection_id()");
   const test::TRunResult run = RunAllRejected(*session, 4, kill, 6);
   EXPECT_EQ(test::Scalar(Observer, "select count(*) from `" + Table->Name() + "` where name = 'old'"), "6");
   EXPECT_THAT(run.Log, Contains(HasSubstr("Not written (the connection was lost before their commit), rows:")));
+}
+
+// The server ends a row-by-row transaction (the import loses a deadlock) and one of its earlier
+// rows fails when run again, since the winner deleted the row its foreign key needs: the failing
+// row and that earlier one are rejected, the other earlier row stays written.
+TEST_F(ImportBadInputTest, ARowFailingAgainAfterADeadlockIsRejectedBesideTheFailedRow) {
+  TUniConnection rival;
+  ASSERT_TRUE(test::ConfigureTestConnection(rival));
+  rival.Connect();
+  const test::TScopedTable parent(rival, "parent", "amount DECIMAL(10,2) PRIMARY KEY");
+  const test::TScopedTable heavy(rival, "heavy", "id INT PRIMARY KEY, n INT");
+  rival.ExecSQL("insert into `" + parent.Name() + "` select seq from seq_1_to_6");
+  rival.ExecSQL("insert into `" + heavy.Name() + "` select seq, 0 from seq_1_to_200");
+  auto session = UpdateOfSixRows(
+      [](int id) { return std::to_string(id) + ",n" + std::to_string(id) + "," + std::to_string(id) + ","; });
+  Exec("alter table `" + Table->Name() + "` add foreign key (amount) references `" + parent.Name() + "` (amount)");
+
+  rival.StartTransaction();
+  rival.ExecSQL("update `" + heavy.Name() + "` set n = 1");  // the heavier side wins the deadlock
+  rival.ExecSQL("update `" + Table->Name() + "` set name = 'rival' where id = 3");  // row 3 waits for it
+  std::thread winner([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    try {  // row 1's foreign key check holds this parent row: a deadlock
+      rival.ExecSQL("delete from `" + parent.Name() + "` where amount = 1");
+      rival.Commit();
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "the rival lost: " << e.what();
+      rival.Rollback();
+    }
+  });
+  const test::TRunResult run = Run(*session);
+  winner.join();
+  rival.ExecSQL("set foreign_key_checks = 0");  // the tables go in any order
+  ASSERT_EQ(run.Outcomes.size(), 1u);
+  EXPECT_EQ(run.Outcomes[0].ConvertedRows, 4);
+  EXPECT_EQ(run.Outcomes[0].ErrorRows, 2);
+  ExpectAccounted(run.Outcomes[0], 6, Dir.File("data_bad.txt"));
+  EXPECT_THAT(BadLines(Dir.File("data_bad.txt")),
+              ElementsAre(kBadHeader, Quoted({"3", "n3", "3", ""}), Quoted({"1", "n1", "1", ""})));
+  EXPECT_EQ(TableRows(),
+            "1|old|NULL|NULL;2|n2|2.00|NULL;3|rival|NULL|NULL;4|n4|4.00|NULL;5|n5|5.00|NULL;6|n6|6.00|NULL");
+  EXPECT_THAT(run.Log, Contains(HasSubstr("Deadlock")));
+  EXPECT_THAT(run.Log, Contains(HasSubstr("Row 1 was rolled back with the transaction and failed again")));
 }
 
 TEST_F(ImportBadInputTest, TheErrorLimitReachedWhileABatchIsOpenStopsTheLoopAndKeepsTheBatch) {
