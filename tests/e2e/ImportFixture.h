@@ -28,28 +28,9 @@
 #include "model/TxtSourceOptions.h"
 #include "platform/EventPump.h"
 #include "support/TempDir.h"
+#include "support/TestHttp.h"
 
 namespace corvina::test {
-
-// The local HTTP servers of scripts/services/http.sh.
-struct THttpServers {
-  std::string Http, Https, Ca, Root;
-};
-
-inline bool LoadHttpServers(THttpServers& servers) {
-  const char* http = std::getenv("CORVINA_TEST_HTTP_URL");
-  const char* https = std::getenv("CORVINA_TEST_HTTPS_URL");
-  const char* ca = std::getenv("CORVINA_TEST_HTTPS_CA");
-  const char* root = std::getenv("CORVINA_TEST_HTTP_ROOT");
-  if (!http || !https || !ca || !root) {
-    ADD_FAILURE() << "The test HTTP servers are not configured. Start them with\n"
-                     "  eval \"$(bash scripts/services/http.sh start)\"\n"
-                     "or run everything with scripts/test.sh.";
-    return false;
-  }
-  servers = {http, https, ca, root};
-  return true;
-}
 
 // Calls a function after every row of the row loop, as the window system would serve a click.
 class TCallbackPump final : public TEventPump {

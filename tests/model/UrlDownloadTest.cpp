@@ -15,6 +15,7 @@
 #include "model/SourceOptions.h"
 #include "model/UrlDownload.h"
 #include "support/TempDir.h"
+#include "support/TestHttp.h"
 
 namespace corvina {
 namespace {
@@ -24,30 +25,10 @@ using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-// The local test servers of scripts/services/http.sh.
-struct HttpServers {
-  std::string Http, Https, Ca, Root;
-};
-
-bool LoadServers(HttpServers& servers) {
-  const char* http = std::getenv("CORVINA_TEST_HTTP_URL");
-  const char* https = std::getenv("CORVINA_TEST_HTTPS_URL");
-  const char* ca = std::getenv("CORVINA_TEST_HTTPS_CA");
-  const char* root = std::getenv("CORVINA_TEST_HTTP_ROOT");
-  if (!http || !https || !ca || !root) {
-    ADD_FAILURE() << "The test HTTP servers are not configured. Start them with\n"
-                     "  eval \"$(bash scripts/services/http.sh start)\"\n"
-                     "or run everything with scripts/test.sh.";
-    return false;
-  }
-  servers = {http, https, ca, root};
-  return true;
-}
-
 class UrlDownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(LoadServers(FServers));
+    ASSERT_TRUE(test::LoadHttpServers(FServers));
     FName = "dl_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     FServed = FServers.Root + "/" + FName + ".csv";
     WriteServed(FServed, "id,name\n1,Bob\n");
@@ -68,7 +49,7 @@ class UrlDownloadTest : public ::testing::Test {
     return n;
   }
 
-  HttpServers FServers;
+  test::THttpServers FServers;
   std::string FName;
   std::string FServed;
   test::TempDir FDir;
