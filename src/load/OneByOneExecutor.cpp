@@ -121,6 +121,7 @@ void TOneByOneExecutor::Execute() {
 
 void TOneByOneExecutor::PostRow(std::int32_t row) {
   SetLastRow(row);
+  ResetFailures();  // the positions reported belong to this row's failure only
   FCurrent.Row = row;
   BindUnset();
   TUniConnection& connection = Connection();
@@ -132,7 +133,6 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
     }
     FDateTrace.clear();
     std::string message = e.what();
-    ResetFailures();
     if (!e.ConnectionLost() && connection.Connected() && !TransactionStillOpen(connection)) {
       // The server rolled the transaction back: its earlier rows are gone unless run again.
       connection.StartTransaction();
@@ -144,21 +144,18 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
   }
   FDateTrace.clear();
   FOpenRows.push_back(FCurrent);
-  if (static_cast<std::int32_t>(FOpenRows.size()) >= BatchSize()) {
-    connection.Commit();
-    FOpenRows.clear();
-    connection.StartTransaction();
-  }
+  if (static_cast<std::int32_t>(FOpenRows.size()) >= BatchSize()) Flush();
 }
 
 void TOneByOneExecutor::Flush() {
   TUniConnection& connection = Connection();
-  if (!connection.InTransaction()) return;
-  try {
-    connection.Commit();
-  } catch (const TDBError& e) {
-    ResetFailures();
-    throw Error(e.what() + LoseOpenRows("their commit failed"));
+  if (connection.InTransaction()) {
+    try {
+      connection.Commit();
+    } catch (const TDBError& e) {
+      ResetFailures();
+      throw Error(e.what() + LoseOpenRows("their commit failed"));
+    }
   }
   FOpenRows.clear();
   connection.StartTransaction();

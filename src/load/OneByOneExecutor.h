@@ -25,7 +25,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
 
   void Begin() override;
   void End() override;
-  // Commits the open transaction; when that fails, every open row is a failure.
+  // Commits the open transaction and starts the next (every CommitInterval rows, and at the end
+  // of each file); when the commit fails, every open row is a failure.
   void Flush() override;
   void PostRow(std::int32_t row) override;
   void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
