@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/DateFormatDetector.h"
 #include "formats/DateValue.h"
 #include "formats/FormatText.h"
@@ -69,7 +69,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data), size);
 
   const int row = f.Detector.DetectFormatIndex(text);
-  std::string upper = formats::AsciiUpperCopy(formats::TrimView(text));
+  std::string upper = UpperAscii(TrimView(text));
   formats::DequoteInPlace(upper, '"');
   formats::DequoteInPlace(upper, '\'');
   Check(row == f.FirstRow(upper));

@@ -9,6 +9,10 @@ fuzz_seconds=${CORVINA_FUZZ_SECONDS:-30}
 
 bash scripts/install-deps.sh
 
+echo "== layering and headers"
+bash scripts/check-layering.sh
+bash scripts/check-headers.sh "$jobs"
+
 echo "== build"
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_WERROR=ON
 cmake --build build -j "$jobs"

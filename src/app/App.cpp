@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <fstream>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "platform/LocaleSettings.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"

@@ -6,6 +6,7 @@
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 #include "platform/Registry.h"
+#include "tables/TableStruct.h"
 
 namespace corvina {
 
@@ -42,6 +43,7 @@ void TAppSettings::SaveDefaultFieldType(const std::string& value) {
   TIniFile config(TPaths::ConfigIniFile());
   config.WriteString(kImportSection, kDefaultFieldTypeKey, value);
   DefaultFieldType = value;
+  TTableStruct::SetDefaultFieldType(value);
 }
 
 std::int32_t TAppSettings::ReadBufferSize() {

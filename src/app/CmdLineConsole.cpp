@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "platform/Clock.h"
+#include "base/Clock.h"
 
 namespace corvina {
 

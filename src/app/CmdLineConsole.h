@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace corvina {
 

@@ -10,9 +10,9 @@
 
 #include "app/App.h"
 #include "app/CmdLineConsole.h"
-#include "app/Errors.h"
-#include "app/Log.h"
-#include "engine/SessionExecutor.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "run/SessionExecutor.h"
 
 namespace corvina {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/CmdLineParams.h"
+#include "base/CmdLineParams.h"
 
 namespace corvina {
 

@@ -1,6 +1,6 @@
 #include "app/ConvertApp.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "app/SessionObjectFactory.h"
 #include "model/LogonBatchFileCreator.h"
 #include "model/SessionManager.h"

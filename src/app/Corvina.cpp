@@ -4,13 +4,18 @@
 
 #include "app/AppSettings.h"
 #include "app/ClassRegistration.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "tables/TableStruct.h"
 
 namespace corvina {
 
 TCorvina& TCorvina::Instance() {
-  if (!HasInstance()) return CreateInstance<TCorvina>();
+  if (!HasInstance()) {
+    // Its database factories build their logon, dictionary and executor by name.
+    RegisterStartupClasses();
+    return CreateInstance<TCorvina>();
+  }
   auto* app = dynamic_cast<TCorvina*>(&TApp::Instance());
   if (app == nullptr) throw Error("TCorvina not create.");
   return *app;
@@ -21,6 +26,7 @@ int RunCorvina(int argc, char** argv) {
     TLog::GetGlobal();  // creates the debug memory log and attaches it
     TApp::SetCommandLine(argc, argv);
     TAppSettings::Current().Load();
+    TTableStruct::SetDefaultFieldType(TAppSettings::Current().DefaultFieldType);
     RegisterStartupClasses();
     return TCorvina::Instance().Run();
   } catch (const Abort&) {

@@ -5,8 +5,10 @@
 
 #include "app/CmdLineConsole.h"
 #include "app/CmdLineProcessor.h"
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
+#include "db/DBObjectFactory.h"
+#include "load/DBConvertObjectFactory.h"
+#include "base/Errors.h"
+#include "db/LogonOption.h"
 #include "db/UniConnection.h"
 
 namespace corvina {

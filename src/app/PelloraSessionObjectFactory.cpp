@@ -2,7 +2,7 @@
 
 #include <array>
 
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "model/ConvertTypeOptions.h"
 
 namespace corvina {

@@ -2,10 +2,13 @@
 
 #include <filesystem>
 
-#include "app/Errors.h"
-#include "app/RttiUtil.h"
+#include "app/App.h"
+#include "base/Errors.h"
+#include "base/RttiUtil.h"
+#include "base/TextUtil.h"
 #include "engine/Outputer.h"
-#include "engine/SessionExecutor.h"
+#include "run/IterativeConverter.h"
+#include "run/SessionExecutor.h"
 #include "model/ConvertTypeOptions.h"
 #include "platform/IniFile.h"
 
@@ -18,20 +21,6 @@ constexpr const char* kNTo1 = "SetTypeNTo1";
 constexpr const char* kNToN = "SetTypeNToN";
 
 enum class TSessionKind { OneToOne, NToOne, NToN };
-
-bool SameText(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::string Upper(std::string text) {
-  for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
-  return text;
-}
 
 std::unique_ptr<TObject> CreateClass(const std::string& className, const std::vector<std::string>& words = {}) {
   return TRttiUtil::CreateObject(TRttiUtil::QualifiedNameOfClass(className), words);
@@ -59,7 +48,7 @@ std::string ExportFileType(const std::string& fileName) {
   const TMyIniFile ini(std::filesystem::absolute(fileName).string());
   std::string type = ini.ReadString("Unload", "DestType", "");
   if (type.empty() || type == "SelectFile" || type == "SelectFileSet") type = ini.ReadString("Unload", "FileType", "");
-  return Upper(type) == "CSV" ? "Txt" : type;
+  return UpperAscii(type) == "CSV" ? "Txt" : type;
 }
 
 }  // namespace
@@ -103,7 +92,7 @@ bool TConvertSessionObjectFactory::IsSessionFile(const std::string& fileName) co
 
 std::string TConvertSessionObjectFactory::ConvertTypeOfExtension(const std::string& extension) const {
   for (const auto& [ext, convertType] : FExtensionMap) {
-    if (SameText(ext, extension)) return convertType;
+    if (SameTextAscii(ext, extension)) return convertType;
   }
   return {};
 }
@@ -124,7 +113,7 @@ std::string TypeClass(const std::map<std::string, TConvertSessionObjectFactory::
   }
   const std::string key = (type == "Csv" || type == "Tsv") ? "Txt" : type;
   for (const auto& [registeredType, className] : list->second) {
-    if (SameText(registeredType, key) && !className.empty()) return className;
+    if (SameTextAscii(registeredType, key) && !className.empty()) return className;
   }
   throw Error(std::string(kFactory) + operation + " Result Empty Error " + tail);
 }
@@ -185,7 +174,11 @@ std::unique_ptr<TConvertSession> TConvertSessionObjectFactory::LoadSession(const
 
 std::unique_ptr<TSessionExecutor> TConvertSessionObjectFactory::CreateExecutor(const std::string& fileName) {
   (void)fileName;
-  return std::make_unique<TConvertSessionExecutor>();
+  auto executor = std::make_unique<TConvertSessionExecutor>();
+  executor->SetWindowed(IsWindowedRun());
+  executor->Converter().SetProgressStepCap(ProgressStepCap());
+  executor->SetPendingErrorsReporter(&ShowPendingErrors);
+  return executor;
 }
 
 std::unique_ptr<TOutputer> TConvertSessionObjectFactory::CreateOutputer(const std::string& fileName,

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "model/ConvertSession.h"
 
 namespace corvina {

@@ -92,8 +92,8 @@ std::string TSniffJob::NotationText(const std::string& notationName) {
   return "decimal point, commas between thousands dropped (1,234.50)";
 }
 
-std::string TSniffJob::PlainText(const TSniffReport& report) {
-  const TSniffLayout& layout = report.Layout;
+std::string TSniffJob::PlainText(const TFileProposal& report) {
+  const TTextLayout& layout = report.Layout;
   std::string out;
   Line(out, "File:", report.FileName);
   Line(out, "Character set:", layout.Charset);
@@ -104,7 +104,7 @@ std::string TSniffJob::PlainText(const TSniffReport& report) {
   Line(out, "Columns:", std::to_string(layout.ColumnCount));
   Line(out, "Sample rows:", std::to_string(report.SampleRows));
   int number = 0;
-  for (const TSniffColumn& column : report.Columns) {
+  for (const TColumnProposal& column : report.Columns) {
     out += "\nColumn " + std::to_string(++number) + ": " + column.Name + "\n";
     Line(out, "  type:", column.ProposedType);
     if (!column.DateFormat.empty()) Line(out, "  date format:", column.DateFormat + " (" + column.DBDateFormat + ")");
@@ -124,8 +124,8 @@ std::string TSniffJob::PlainText(const TSniffReport& report) {
   return out;
 }
 
-std::string TSniffJob::Json(const TSniffReport& report) {
-  const TSniffLayout& layout = report.Layout;
+std::string TSniffJob::Json(const TFileProposal& report) {
+  const TTextLayout& layout = report.Layout;
   std::string out = "{\n";
   out += "  \"file\": " + JsonString(report.FileName) + ",\n";
   out += "  \"charset\": " + JsonString(layout.Charset) + ",\n";
@@ -137,7 +137,7 @@ std::string TSniffJob::Json(const TSniffReport& report) {
   out += "  \"sampleRows\": " + std::to_string(report.SampleRows) + ",\n";
   out += "  \"columns\": [";
   for (std::size_t i = 0; i < report.Columns.size(); ++i) {
-    const TSniffColumn& column = report.Columns[i];
+    const TColumnProposal& column = report.Columns[i];
     out += i == 0 ? "\n" : ",\n";
     out += "    {\"name\": " + JsonString(column.Name);
     out += ", \"proposedType\": " + JsonString(column.ProposedType);

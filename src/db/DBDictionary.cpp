@@ -1,7 +1,8 @@
 #include "db/DBDictionary.h"
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
 #include "db/UniMetaData.h"
@@ -10,13 +11,6 @@
 namespace corvina {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
 
 // Reads the index rows of a table: (index name, column name, NON_UNIQUE) in index and column order.
 template <class OnRow>
@@ -195,7 +189,7 @@ TNameValueList TMysqlDBDictionary::GetFieldDBTypes(const std::string& schema, co
   query.ParamByName("table").SetAsString(table);
   query.Open();
   TNameValueList types;
-  for (; !query.Eof(); query.Next()) types.Set(query.Fields(0).AsString(), Lower(query.Fields(1).AsString()));
+  for (; !query.Eof(); query.Next()) types.Set(query.Fields(0).AsString(), LowerAscii(query.Fields(1).AsString()));
   return types;
 }
 
@@ -215,7 +209,7 @@ TTableInfo TMysqlDBDictionary::GetTableInfo(const std::string& schema, const std
   query.Open();
   for (; !query.Eof(); query.Next()) {
     const std::string name = query.FieldByName("COLUMN_NAME").AsString();
-    std::string type = Lower(query.FieldByName("DATA_TYPE").AsString());
+    std::string type = LowerAscii(query.FieldByName("DATA_TYPE").AsString());
     if (type.find("decimal") != std::string::npos || type.find("numeric") != std::string::npos) {
       type += "(" + query.FieldByName("NUMERIC_PRECISION").AsString() + "," +
               query.FieldByName("NUMERIC_SCALE").AsString() + ")";

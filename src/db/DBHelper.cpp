@@ -3,29 +3,14 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/TableInfo.h"
 #include "db/UniConnection.h"
 
 namespace corvina {
 
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool SameText(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
-
-std::string Trim(const std::string& text) {
-  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
-  const auto first = std::find_if_not(text.begin(), text.end(), blank);
-  const auto last = std::find_if_not(text.rbegin(), text.rend(), blank).base();
-  return first < last ? std::string(first, last) : std::string();
-}
 
 std::string ReplaceAll(std::string text, const std::string& from, const std::string& to) {
   for (std::size_t pos = text.find(from); pos != std::string::npos; pos = text.find(from, pos + to.size())) {
@@ -36,7 +21,7 @@ std::string ReplaceAll(std::string text, const std::string& from, const std::str
 
 // n of "varchar(n)" in a type text; nullopt-like -1 when the type is no varchar with a length.
 long VarcharLength(const std::string& type) {
-  const std::string lower = Lower(type);
+  const std::string lower = LowerAscii(type);
   const std::size_t at = lower.find("varchar");
   if (at == std::string::npos) return -1;
   const std::size_t open = lower.find("varchar(", at);
@@ -45,7 +30,7 @@ long VarcharLength(const std::string& type) {
   const std::size_t close = lower.find(')', begin);
   if (close == std::string::npos) return 0;
   long n = 0;
-  const std::string digits = Trim(lower.substr(begin, close - begin));
+  const std::string digits = TrimCopy(lower.substr(begin, close - begin));
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), n);
   return (ec == std::errc() && end == digits.data() + digits.size()) ? n : 0;
 }
@@ -93,8 +78,8 @@ void TDBHelper::AdjustColumnTypes(std::vector<std::string>&) const {}
 void TDBHelper::AdjustColumnTypes(TNameValueList&) const {}
 
 std::string TDBHelper::QualifiedName(const std::string& schema, const std::string& table) const {
-  const std::string trimmedSchema = Trim(schema);
-  const std::string quotedTable = QuoteName(Trim(table));
+  const std::string trimmedSchema = TrimCopy(schema);
+  const std::string quotedTable = QuoteName(TrimCopy(table));
   if (trimmedSchema.empty()) return quotedTable;
   return QuoteName(trimmedSchema) + "." + quotedTable;
 }
@@ -132,7 +117,7 @@ std::string TMysqlDBHelper::UpsertSql(const std::string& schema, const std::stri
     }
     names += quoted;
     values += value;
-    if (SameText(fieldNames[i], keyField)) continue;
+    if (SameTextAscii(fieldNames[i], keyField)) continue;
     if (!updates.empty()) updates += ',';
     updates += quoted + "=" + value;
   }
@@ -147,7 +132,7 @@ std::string TMysqlDBHelper::LimitQuery(const std::string& statement, std::int64_
 }
 
 bool TMysqlDBHelper::IsSingleSelect(const std::string& statement) const {
-  const std::string lower = Lower(statement);
+  const std::string lower = LowerAscii(statement);
   const std::size_t first = lower.find("select");
   return first == std::string::npos || lower.find("select", first + 1) == std::string::npos;
 }

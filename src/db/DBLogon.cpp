@@ -1,9 +1,9 @@
 #include "db/DBLogon.h"
 
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "db/DBHelper.h"
 #include "db/SshTunnel.h"
 #include "db/UniConnection.h"
@@ -24,8 +24,7 @@ TDBLogon::TDBLogon(const std::string& dbTypeName)
     : FDBTypeName(TDBKinds::Normalize(dbTypeName)),
       FConnection(TDBObjectFactory::CreateConnection(FDBTypeName)),
       FTunnel(std::make_unique<TSSHConnection>()),
-      FLogonOption(
-          TRttiUtil::CastTo<TDBLogonOption>(TDBObjectFactory::CreateLogonOption(FDBTypeName), "TDBLogonOption")) {}
+      FLogonOption(TDBObjectFactory::CreateLogonOption(FDBTypeName)) {}
 
 TDBLogon::~TDBLogon() { Logoff(); }
 
@@ -103,7 +102,7 @@ bool TDBLogon::LogonWithDialog() {
   if (!FDialog) {
     const std::string name = TDBKinds::ClassName(FDBTypeName, TDBKinds::kLogonForm);
     if (!TRttiUtil::IsRegistered(name)) throw Error("The logon dialog is not available in the command-line job.");
-    FDialog = TRttiUtil::CastTo<TDBLogonDialog>(TDBObjectFactory::CreateLogonForm(FDBTypeName), "TDBLogonDialog");
+    FDialog = TDBObjectFactory::CreateLogonForm(FDBTypeName);
   }
   const bool connected = FDialog->Execute(*this, TFormUseMode::fumSingleLogon);
   if (connected) FLogonOption->AfterConnect(*FConnection);
@@ -117,8 +116,7 @@ void TDBLogon::Logoff() {
 
 bool TDBLogon::EnsureConnected() {
   if (FConnection->Connected()) {
-    const auto helper = TRttiUtil::CastTo<TDBHelper>(
-        TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(FConnection->ProviderName())), "TDBHelper");
+    const auto helper = TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(FConnection->ProviderName()));
     const std::string liveness = helper->LivenessQuery();
     if (liveness.empty()) return true;  // nothing to ask: the connected state has to do
     try {
@@ -153,16 +151,6 @@ void TDBLogon::SwitchDatabase(const std::string& schema) {
 
 void RegisterDBLogonClasses() {
   TRttiUtil::RegisterClass<TMysqlDBLogonOption>("UMysqlDBLogonOption.TMysqlDBLogonOption");
-  auto& hooks = TDBObjectFactory::Hooks();
-  hooks.NewLogon = [](const std::string& kind) -> std::unique_ptr<TObject> { return std::make_unique<TDBLogon>(kind); };
-  hooks.LogonConnection = [](TObject& logon) -> TUniConnection* {
-    auto* driver = dynamic_cast<TDBLogon*>(&logon);
-    return driver ? &driver->Connection() : nullptr;
-  };
-  hooks.LogonOption = [](TObject& logon) -> TObject* {
-    auto* driver = dynamic_cast<TDBLogon*>(&logon);
-    return driver ? &driver->LogonOption() : nullptr;
-  };
 }
 
 }  // namespace corvina

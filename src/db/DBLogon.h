@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "db/LogonOption.h"
 
 namespace corvina {

@@ -9,7 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/PasswordScrambler.h"
 #include "db/SshTunnel.h"
 #include "db/UniConnection.h"
@@ -20,20 +21,11 @@ namespace corvina {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 std::string BoolText(bool value) { return value ? "True" : "False"; }
 
 // "True" (any case) or a non-zero integer.
 bool TextIsTrue(const std::string& text) {
-  if (SameText(text, "True")) return true;
+  if (SameTextAscii(text, "True")) return true;
   long long number = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   return ec == std::errc() && end == text.data() + text.size() && number != 0;
@@ -261,7 +253,7 @@ std::string TDBLogonOption::DisplayName(const TUniConnection&) const { return {}
 std::vector<std::string> TDBLogonOption::SavedConnectionNames() const {
   std::vector<std::string> names;
   for (const auto& keyName : TRegistry().SubKeyNames(RegistryKeyPath())) {
-    if (!SameText(keyName, kLastTimeKey)) names.push_back(DecodeConnectionName(keyName));
+    if (!SameTextAscii(keyName, kLastTimeKey)) names.push_back(DecodeConnectionName(keyName));
   }
   return names;
 }

@@ -5,7 +5,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 
 namespace corvina {
 

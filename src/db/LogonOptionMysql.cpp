@@ -2,9 +2,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "app/CmdLineParams.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/CmdLineParams.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/LogonOption.h"
 #include "db/SshTunnel.h"
 #include "db/UniConnection.h"
@@ -19,11 +20,6 @@ namespace {
 std::string ParamValue(const TCmdLineParams& params, const std::string& name) {
   std::string value = params.Value("mysql_" + name);
   return value.empty() ? params.Value(name) : value;
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  return text;
 }
 
 // The first line of the file, without its line end.
@@ -106,7 +102,7 @@ void TMysqlDBLogonOption::LoadFromParams(const TParamList& list) {
   Server = ParamValue(params, "server");
   Database = ParamValue(params, "database");
   Port = ParamValue(params, "port");
-  UseUnicode = Lower(ParamValue(params, "unicode"));
+  UseUnicode = LowerAscii(ParamValue(params, "unicode"));
   // Passwords need not appear in process lists: a file or the environment may hold them.
   if (Password.empty() && !params.HasConnectionValue("password")) {
     const std::string file = ParamValue(params, "password_file");

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 

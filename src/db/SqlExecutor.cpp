@@ -1,6 +1,6 @@
 #include "db/SqlExecutor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/UniConnection.h"
 
 namespace corvina {

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "db/UniScript.h"
 
 namespace corvina {

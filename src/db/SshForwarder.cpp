@@ -13,8 +13,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 
 namespace corvina {
 

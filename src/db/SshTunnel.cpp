@@ -5,8 +5,8 @@
 #include <unistd.h>
 
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/SshForwarder.h"
 #include "platform/Paths.h"
 #include "platform/PortProbe.h"

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "app/Object.h"
+#include "base/Object.h"
 
 // libssh's session handle, declared here so that users of the tunnel need not include libssh.
 struct ssh_session_struct;

@@ -1,4 +1,5 @@
 #include "db/TableInfo.h"
+#include "base/TextUtil.h"
 
 #include <algorithm>
 
@@ -6,18 +7,11 @@ namespace corvina {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 }  // namespace
 
 void TNameValueList::Set(const std::string& name, std::string value) {
   for (TItem& item : FItems) {
-    if (SameText(item.first, name)) {
+    if (SameTextAscii(item.first, name)) {
       item.second = std::move(value);
       return;
     }
@@ -27,7 +21,7 @@ void TNameValueList::Set(const std::string& name, std::string value) {
 
 const std::string* TNameValueList::Find(std::string_view name) const {
   for (const TItem& item : FItems) {
-    if (SameText(item.first, name)) return &item.second;
+    if (SameTextAscii(item.first, name)) return &item.second;
   }
   return nullptr;
 }

@@ -7,7 +7,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Log.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/UniQuery.h"
 
 namespace corvina {
@@ -36,13 +37,6 @@ std::string SqlErrorText(const std::string& sql, const std::string& message) {
 
 namespace {
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 std::uint64_t ParseUnsigned(const char* text, unsigned long length) {
   std::uint64_t value = 0;
   if (text == nullptr) return 0;
@@ -70,14 +64,14 @@ void TUniConnection::SetDatabase(const std::string& database) {
 
 std::string TUniConnection::SpecificOption(const std::string& name) const {
   for (const auto& [key, value] : FSpecificOptions) {
-    if (SameText(key, name)) return value;
+    if (SameTextAscii(key, name)) return value;
   }
   return {};
 }
 
 void TUniConnection::SetSpecificOption(const std::string& name, const std::string& value) {
   for (auto& [key, current] : FSpecificOptions) {
-    if (SameText(key, name)) {
+    if (SameTextAscii(key, name)) {
       current = value;
       return;
     }
@@ -87,7 +81,7 @@ void TUniConnection::SetSpecificOption(const std::string& name, const std::strin
 
 bool TUniConnection::UseUnicode() const {
   const std::string value = SpecificOption(kUseUnicodeOption);
-  return SameText(value, "True") || (!value.empty() && value != "0" && !SameText(value, "False"));
+  return SameTextAscii(value, "True") || (!value.empty() && value != "0" && !SameTextAscii(value, "False"));
 }
 
 void TUniConnection::Connect() {

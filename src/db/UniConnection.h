@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 // The client library's handles, declared here so that users of the connection need not include
 // <mysql.h>. st_mysql is MYSQL, st_mysql_stmt is MYSQL_STMT, st_mysql_res is MYSQL_RES.

@@ -1,6 +1,6 @@
 #include "db/UniMetaData.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

@@ -3,7 +3,8 @@
 #include <charconv>
 #include <cmath>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/SqlLexer.h"
 #include "db/UniQuery.h"
 
@@ -13,13 +14,6 @@ namespace {
 
 constexpr char kValuePresent = 0;  // STMT_INDICATOR_NONE
 constexpr char kValueNull = 1;     // STMT_INDICATOR_NULL
-
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 TUniParam::TStorage StorageOf(TUniDataType type) {
   switch (type) {
@@ -308,7 +302,7 @@ const TUniParam& TUniParams::Items(int index) const {
 
 TUniParam* TUniParams::FindParam(std::string_view name) {
   for (TUniParam& param : FItems) {
-    if (!param.Name().empty() && SameText(param.Name(), name)) return &param;
+    if (!param.Name().empty() && SameTextAscii(param.Name(), name)) return &param;
   }
   return nullptr;
 }

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstring>
 
+#include "base/TextUtil.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
 #include "db/UniQueryState.h"
@@ -22,13 +23,6 @@ constexpr std::size_t kMultiRowCacheSize = 4;          // expanded statements ke
 
 const char kEmpty[] = "";
 
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
-
 // Position after blanks and comments from pos.
 std::size_t SkipBlanks(std::string_view sql, std::size_t pos) {
   while (pos < sql.size()) {
@@ -44,7 +38,7 @@ std::size_t SkipBlanks(std::string_view sql, std::size_t pos) {
 }
 
 bool WordAt(std::string_view sql, std::size_t pos, std::string_view word) {
-  if (pos + word.size() > sql.size() || !SameText(sql.substr(pos, word.size()), word)) return false;
+  if (pos + word.size() > sql.size() || !SameTextAscii(sql.substr(pos, word.size()), word)) return false;
   if (pos > 0 && IsSqlNameChar(sql[pos - 1])) return false;
   return pos + word.size() == sql.size() || !IsSqlNameChar(sql[pos + word.size()]);
 }

@@ -4,7 +4,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/UniQueryState.h"
 
 namespace corvina {
@@ -12,13 +13,6 @@ namespace corvina {
 namespace {
 
 constexpr unsigned long kMinResultBuffer = 64;
-
-bool SameText(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 }  // namespace
 
@@ -155,7 +149,7 @@ const std::string& TUniQuery::FieldName(int index) const {
 int TUniQuery::FindField(std::string_view name) const {
   const auto& names = FState->FieldNames;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (SameText(names[i], name)) return static_cast<int>(i);
+    if (SameTextAscii(names[i], name)) return static_cast<int>(i);
   }
   return -1;
 }

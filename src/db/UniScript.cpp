@@ -2,7 +2,8 @@
 
 #include <algorithm>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
 
@@ -10,26 +11,8 @@ namespace corvina {
 
 namespace {
 
-bool IsBlank(char c) { return static_cast<unsigned char>(c) <= ' '; }
-
-bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
-
 // "/*!" and MariaDB's "/*M!" are run by the server; other comments are not.
 bool IsExecutableComment(std::string_view comment) { return comment.starts_with("/*!") || comment.starts_with("/*M!"); }
-
-std::string_view Trim(std::string_view text) {
-  while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
-  while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 class TScriptSplitter {
  public:
@@ -69,9 +52,9 @@ class TScriptSplitter {
   // "DELIMITER x" on a line of its own sets the delimiter to the first word after it.
   bool TryDelimiterLine() {
     const std::string_view rest = FScript.substr(FPos);
-    if (!StartsWithNoCase(rest, "delimiter") || rest.size() < 10 || !IsBlank(rest[9])) return false;
+    if (!StartsWithTextAscii(rest, "delimiter") || rest.size() < 10 || !IsBlank(rest[9])) return false;
     const std::size_t lineEnd = std::min(rest.find('\n'), rest.size());
-    const std::string_view argument = Trim(rest.substr(9, lineEnd - 9));
+    const std::string_view argument = TrimView(rest.substr(9, lineEnd - 9));
     const std::size_t wordEnd = std::find_if(argument.begin(), argument.end(), IsBlank) - argument.begin();
     if (wordEnd > 0) FDelimiter = std::string(argument.substr(0, wordEnd));
     Advance(lineEnd);
@@ -91,7 +74,7 @@ class TScriptSplitter {
   }
 
   void Finish(std::size_t end) {
-    if (FSignificant) FStatements.push_back({std::string(Trim(FScript.substr(FStart, end - FStart))), FFirstLine});
+    if (FSignificant) FStatements.push_back({std::string(TrimView(FScript.substr(FStart, end - FStart))), FFirstLine});
     FSignificant = false;
   }
 

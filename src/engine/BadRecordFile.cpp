@@ -7,7 +7,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "engine/DataReader.h"
 #include "engine/TxtWriter.h"
 #include "platform/Paths.h"

@@ -1,6 +1,6 @@
 #include "engine/ConvertStatus.h"
 
-#include "platform/Clock.h"
+#include "base/Clock.h"
 
 namespace corvina {
 
@@ -9,13 +9,30 @@ void TConvertStatus::Start() {
   ErrorRows = 0;
   StopMessage.clear();
   LastError.clear();
-  StartTick = static_cast<double>(TClock::TickCount());
+  const std::uint64_t now = TClock::TickCount();
+  StartTick = static_cast<double>(now);
+  FLastProgressRows = 0;
+  FLastProgressMs = now;
   Raise(OnStart);
 }
 
 void TConvertStatus::Finish() {
   EndTick = static_cast<double>(TClock::TickCount());
   Raise(OnEnd);
+}
+
+void TConvertStatus::ReportProgress() {
+  const std::int64_t rows = static_cast<std::int64_t>(ConvertedRows) + ErrorRows;
+  if (rows - FLastProgressRows < ProgressStep) return;  // cheap test first: no clock read
+  ReportProgress(TClock::TickCount());
+}
+
+void TConvertStatus::ReportProgress(std::uint64_t nowMs) {
+  const std::int64_t rows = static_cast<std::int64_t>(ConvertedRows) + ErrorRows;
+  if (rows - FLastProgressRows < ProgressStep || nowMs - FLastProgressMs < kProgressIntervalMs) return;
+  FLastProgressRows = rows;
+  FLastProgressMs = nowMs;
+  RaiseProgress();
 }
 
 void TConvertStatus::FixTotal() {

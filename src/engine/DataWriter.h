@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 
 namespace corvina {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

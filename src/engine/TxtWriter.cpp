@@ -10,8 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/Errors.h"
-#include "platform/Clock.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
+#include "base/Clock.h"
 #include "platform/Codec.h"
 
 namespace corvina {
@@ -56,16 +57,6 @@ std::string TwoDigits(int value) {
   return buffer;
 }
 
-bool StartsWithNoCase(std::string_view text, std::size_t at, std::string_view word) {
-  if (text.size() - at < word.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = text[at + i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != word[i]) return false;
-  }
-  return true;
-}
-
 }  // namespace
 
 // ---- TFileWriter
@@ -87,7 +78,7 @@ std::string TFileWriter::ExpandPlaceholders(const std::string& fileName, const T
     bool replaced = false;
     if (fileName[i] == '#') {
       for (const auto& [placeholder, value] : rules) {
-        if (StartsWithNoCase(fileName, i, placeholder)) {
+        if (StartsWithTextAscii(std::string_view(fileName).substr(i), placeholder)) {
           result += value;
           i += placeholder.size();
           replaced = true;

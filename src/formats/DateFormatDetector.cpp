@@ -48,8 +48,8 @@ TDateFormatDetector::~TDateFormatDetector() = default;
 
 int TDateFormatDetector::DetectFormatIndex(std::string_view value) {
   std::string& text = FBuffers->Value;
-  text.assign(formats::TrimView(value));
-  formats::AsciiUpperInPlace(text);
+  text.assign(TrimView(value));
+  UpperAsciiInPlace(text);
   formats::DequoteInPlace(text, '"');
   formats::DequoteInPlace(text, '\'');
   if (text.empty() || !CombinedPattern().Match(text, FBuffers->Data.get())) return kNotDetected;

@@ -32,8 +32,8 @@ bool TFileDateFormatMatcher::AppliesTo(const std::string& fieldName) const {
 std::string TFileDateFormatMatcher::MatchFormat(std::size_t column, const TSampleRows& samples) const {
   TDateFormatParser* parser = Parser();
   const std::string format = parser->DetectColumnFormat(samples, column);
-  const std::string upper = formats::AsciiUpperCopy(format);
-  if (upper == "CANNOT DETECT" || formats::Contains(upper, "EXCEL") || format == "yyyymm") return {};
+  const std::string upper = UpperAscii(format);
+  if (upper == "CANNOT DETECT" || Contains(upper, "EXCEL") || format == "yyyymm") return {};
   return parser->ToDBFormat(format);
 }
 

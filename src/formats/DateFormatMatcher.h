@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "formats/DateFormatParser.h"
 
 namespace corvina {

@@ -8,8 +8,6 @@
 
 namespace corvina {
 
-using formats::Contains;
-using formats::EqualsNoCase;
 
 TDateFormatParser::TDateFormatParser() : TDateFormatParser(LocaleSettings::Current()) {}
 
@@ -32,7 +30,7 @@ void TDateFormatParser::FinishSetup() {
     if (std::find(FChoices.begin(), FChoices.end(), dbFormat) == FChoices.end()) FChoices.push_back(dbFormat);
     // A later row replaces an earlier one with the same form (keys compare without case).
     const auto same = std::find_if(FDBFormatMap.begin(), FDBFormatMap.end(),
-                                   [&](const auto& item) { return EqualsNoCase(item.first, dbFormat); });
+                                   [&](const auto& item) { return SameTextAscii(item.first, dbFormat); });
     if (same != FDBFormatMap.end()) {
       same->second = entry.Name;
     } else {
@@ -49,7 +47,7 @@ void TDateFormatParser::AddSpecialFormat(const std::string& formatName) {
 
 bool TDateFormatParser::IsSpecialFormat(std::string_view formatName) const {
   return std::any_of(FSpecialFormats.begin(), FSpecialFormats.end(),
-                     [&](const std::string& special) { return EqualsNoCase(special, formatName); });
+                     [&](const std::string& special) { return SameTextAscii(special, formatName); });
 }
 
 void TDateFormatParser::AdjustSpecial(std::string& value, const TDateValueFormat& format) const {
@@ -68,7 +66,7 @@ std::string TDateFormatParser::ToSqlFormat(const std::string& formatName) const 
 
 std::string TDateFormatParser::DetectValueDBFormat(std::string_view value) {
   const std::string& name = DetectFormat(value);
-  if (EqualsNoCase(name, kCannotDetect)) return DefaultDBFormat();
+  if (SameTextAscii(name, kCannotDetect)) return DefaultDBFormat();
   return ToDBFormat(name);
 }
 
@@ -96,24 +94,24 @@ std::string TDateFormatParser::DetectColumnDBFormat(const TSampleRows& samples, 
   std::string answer = defaultFormat;
   if (samples.empty() || column >= samples.front().size()) return answer;
   for (const auto& row : samples) {
-    if (column >= row.size() || row[column].empty() || EqualsNoCase(row[column], "N/A")) continue;
+    if (column >= row.size() || row[column].empty() || SameTextAscii(row[column], "N/A")) continue;
     answer = DetectFormat(row[column]);
   }
-  if (EqualsNoCase(answer, kCannotDetect)) answer = defaultFormat;
+  if (SameTextAscii(answer, kCannotDetect)) answer = defaultFormat;
   if (answer != defaultFormat) answer = ToDBFormat(answer);
   return answer;
 }
 
 std::string TDateFormatParser::PatternOf(std::string_view formatName) const {
   for (const TDateFormatEntry& entry : DateFormatTable()) {
-    if (EqualsNoCase(entry.Name, formatName)) return entry.Pattern;
+    if (SameTextAscii(entry.Name, formatName)) return entry.Pattern;
   }
   return {};
 }
 
 std::string TDateFormatParser::FormatOfDBFormat(std::string_view dbFormat) const {
   for (const auto& [form, name] : FDBFormatMap) {
-    if (EqualsNoCase(form, dbFormat)) return name;
+    if (SameTextAscii(form, dbFormat)) return name;
   }
   return {};
 }
@@ -126,7 +124,7 @@ TDateValueFormat TDateFormatParser::FormatOfName(const std::string& formatName) 
   };
   set(TDateValueFormat::kSpecial, IsSpecialFormat(formatName));
   set(TDateValueFormat::kSerial, formatName == kExcelDateTime || formatName == kExcelDate || formatName == kExcelTime);
-  set(TDateValueFormat::kMonthNames, Contains(formats::AsciiUpperCopy(formatName), "MON"));
+  set(TDateValueFormat::kMonthNames, Contains(UpperAscii(formatName), "MON"));
   set(TDateValueFormat::kAmPm, Contains(formatName, "AM"));
   set(TDateValueFormat::kIsoDate, Contains(formatName, kIsoDateFormat));
   set(TDateValueFormat::kTimeZone, Contains(formatName, "TZR") || Contains(formatName, kIsoDateFormat));
@@ -141,7 +139,7 @@ const TDateValueFormat& TDateFormatParser::FormatOfRow(int row) const {
 }
 
 TDateValueFormat TDateFormatParser::ResolveSetting(const std::string& setting) const {
-  if (EqualsNoCase(setting, kDetectPerRecord)) {
+  if (SameTextAscii(setting, kDetectPerRecord)) {
     TDateValueFormat format;
     format.FormatName = setting;
     format.DetectPerRecord = true;

@@ -5,7 +5,6 @@
 
 namespace corvina {
 
-using formats::Contains;
 using formats::ReplaceFirst;
 
 namespace {
@@ -50,7 +49,7 @@ std::string TDateLocaleTranslator::ToEnglishMonthNames(std::string value) const 
 std::string TDateLocaleTranslator::MonthNameToNumber(std::string text) const {
   ToEnglishMonthNamesInPlace(text);
   for (std::size_t i = 0; i < kEnglishMonths.size(); ++i) {
-    formats::AsciiLowerInPlace(text);
+    LowerAsciiInPlace(text);
     ReplaceFirst(text, kEnglishMonths[i], std::to_string(i + 1));
   }
   return text;

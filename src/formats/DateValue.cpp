@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/FormatText.h"
 
 namespace corvina {
@@ -26,7 +26,7 @@ bool IsBlankDate(std::string_view value) {
       "0/0/0 0:0:0.0",
   };
   for (const std::string_view blank : kBlank) {
-    if (formats::EqualsNoCase(value, blank)) return true;
+    if (SameTextAscii(value, blank)) return true;
   }
   return false;
 }
@@ -69,7 +69,7 @@ void AppendTime(std::string& out, std::int64_t msOfDay) {
 }
 
 double ReadSerial(std::string_view text) {
-  text = formats::TrimView(text);
+  text = TrimView(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double number = 0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
@@ -103,7 +103,7 @@ void SerialNumberToText(std::string_view value, std::string& out) {
   AppendDigits(out, month, 2);
   out += '-';
   AppendDigits(out, day, 2);
-  if (formats::Contains(value, ".")) {
+  if (Contains(value, ".")) {
     out += ' ';
     AppendTime(out, ms % kMsPerDay);
   }

@@ -2,14 +2,6 @@
 
 namespace corvina::formats {
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
-  }
-  return true;
-}
-
 bool ReplaceFirst(std::string& s, std::string_view from, std::string_view to) {
   if (from.empty()) return false;
   const std::size_t at = s.find(from);

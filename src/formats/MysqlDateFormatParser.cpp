@@ -1,14 +1,12 @@
 #include "formats/MysqlDateFormatParser.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/DateValue.h"
 #include "formats/FormatText.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {
 
-using formats::EndsWith;
-using formats::EqualsNoCase;
 using formats::ReplaceAll;
 
 namespace {
@@ -83,7 +81,7 @@ TMysqlDateFormatParser::TMysqlDateFormatParser(const LocaleSettings& locale)
 
 void TMysqlDateFormatParser::InitSpecialFormats() {
   for (const TDateFormatEntry& entry : DateFormatTable()) {
-    if (formats::Contains(formats::AsciiUpperCopy(entry.Name), "TZR")) AddSpecialFormat(entry.Name);
+    if (Contains(UpperAscii(entry.Name), "TZR")) AddSpecialFormat(entry.Name);
   }
   AddSpecialFormat(kFraction7);
   AddSpecialFormat(kSlashAmPmFirst);
@@ -93,17 +91,17 @@ void TMysqlDateFormatParser::InitSpecialFormats() {
 
 void TMysqlDateFormatParser::AdjustSpecial(std::string& value, const TDateValueFormat& format) const {
   const std::string& name = format.FormatName;
-  if (EqualsNoCase(name, kFraction7)) {
+  if (SameTextAscii(name, kFraction7)) {
     DropLastChar(value);  // MySQL keeps six fraction digits
-  } else if (EqualsNoCase(name, kFraction7Zone)) {
+  } else if (SameTextAscii(name, kFraction7Zone)) {
     const std::string original = value;
     StripZone(value);
-    formats::TrimInPlace(value);
+    TrimInPlace(value);
     if (value.empty()) RaiseDoesNotFit(original, name);
     DropLastChar(value);
-  } else if (EqualsNoCase(name, kSlashAmPmFirst) || EqualsNoCase(name, kDashAmPmFirst)) {
+  } else if (SameTextAscii(name, kSlashAmPmFirst) || SameTextAscii(name, kDashAmPmFirst)) {
     MoveDesignatorToEnd(value, name);
-  } else if (EqualsNoCase(name, kWeekdayYearLast)) {
+  } else if (SameTextAscii(name, kWeekdayYearLast)) {
     MoveYearBeforeZone(value, name);
   }
 }
@@ -124,13 +122,13 @@ void TMysqlDateFormatParser::PreprocessValue(std::string& value, const TDateValu
     }
   }
   // AdjustSpecial already took the zone off this one; a second pass would eat fraction digits.
-  if (format.Has(TDateValueFormat::kTimeZone) && !EqualsNoCase(format.FormatName, kFraction7Zone)) {
+  if (format.Has(TDateValueFormat::kTimeZone) && !SameTextAscii(format.FormatName, kFraction7Zone)) {
     StripZone(value);
   }
   if (format.Has(TDateValueFormat::kWeekday)) {
     const std::size_t cut = value.find(format.Has(TDateValueFormat::kWeekdayComma) ? ',' : ' ');
     value.erase(0, cut == std::string::npos ? 0 : cut + 1);
-    formats::TrimInPlace(value);
+    TrimInPlace(value);
   }
   // The database form "%Y-%m-%d %H:%i:%s.%f" stands for every fraction length, seven and nine
   // digits included, so the cut cannot be left to AdjustSpecial.
@@ -165,7 +163,7 @@ std::string TMysqlDateFormatParser::ToDBFormat(const std::string& formatName) co
 }
 
 std::string TMysqlDateFormatParser::ToSqlFormat(const std::string& formatName) const {
-  std::string s = ToDBFormat(formats::Contains(formats::AsciiUpperCopy(formatName), "ISODATE")
+  std::string s = ToDBFormat(Contains(UpperAscii(formatName), "ISODATE")
                                  ? std::string("yyyy-mm-ddThh24:mi:ss.fffTZR")
                                  : formatName);
   ReplaceAll(s, kExcelDateTime, "%Y-%m-%d %H:%i:%s");
@@ -173,9 +171,9 @@ std::string TMysqlDateFormatParser::ToSqlFormat(const std::string& formatName) c
   ReplaceAll(s, kExcelTime, "%H:%i:%s");
   ReplaceAll(s, "%p %h:%i:%s", "%h:%i:%s %p");
   // MySQL refuses a designator beside a 24-hour clock ("hh24:mi:ss AM"): read the hour as 12-hour.
-  if (formats::Contains(s, "%p")) ReplaceAll(s, "%H", "%h");
+  if (Contains(s, "%p")) ReplaceAll(s, "%H", "%h");
   for (const char* marker : {" TZR", "TZR", "GMT,", "%w,", "%w "}) ReplaceAll(s, marker, "");
-  formats::TrimInPlace(s);
+  TrimInPlace(s);
   return s;
 }
 

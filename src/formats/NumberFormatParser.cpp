@@ -4,14 +4,12 @@
 #include <array>
 #include <charconv>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/FormatText.h"
 #include "platform/LocaleSettings.h"
 
 namespace corvina {
 
-using formats::StartsWith;
-using formats::TrimView;
 
 std::string_view NumberFormatName(TNumberFormat format) {
   static constexpr std::array<std::string_view, 8> kNames = {"nfUndefined", "nfNethedland", "nfBoolean",    "nfHex",
@@ -53,7 +51,7 @@ bool IsTrueWord(std::string_view lowered) {
   return lowered == "true" || lowered == "y" || lowered == "yes" || lowered == "是";
 }
 
-std::string LoweredTrim(std::string_view value) { return formats::AsciiLowerCopy(TrimView(value)); }
+std::string LoweredTrim(std::string_view value) { return LowerAscii(TrimView(value)); }
 
 // "1E5" and "-2.5e-3": a mantissa with at least one digit, an exponent letter, exponent digits.
 bool IsExponentNumber(std::string_view value) {
@@ -120,7 +118,7 @@ void ReadHex(std::string_view value, std::string& out) {
 void Unwrap(std::string_view value, std::string_view opening, std::string& out) {
   const std::size_t at = value.find(opening);
   std::string_view inner = at == std::string_view::npos ? value : value.substr(at + opening.size());
-  while (!inner.empty() && formats::IsBlank(inner.back())) inner.remove_suffix(1);
+  while (!inner.empty() && IsBlank(inner.back())) inner.remove_suffix(1);
   if (!inner.empty() && inner.back() == ')') inner.remove_suffix(1);
   out.assign(inner);
 }
@@ -175,12 +173,12 @@ void TNumberFormatParser::NormalizeInto(std::string_view value, TNumberFormat fo
       }
       break;
   }
-  if (toDB && !formats::IsBlank(FDecimalSeparator) && FDecimalSeparator != ',' && FDecimalSeparator != '.') {
+  if (toDB && !IsBlank(FDecimalSeparator) && FDecimalSeparator != ',' && FDecimalSeparator != '.') {
     ReplaceAllChars(out, '.', FDecimalSeparator);
   }
   formats::DequoteInPlace(out, '\'');
   formats::DequoteInPlace(out, '"');
-  formats::TrimInPlace(out);
+  TrimInPlace(out);
 }
 
 std::string TNumberFormatParser::Normalize(std::string_view value, TNumberFormat format, std::string_view mode) const {

@@ -1,7 +1,7 @@
 #include "load/BatchOperateExecutor.h"
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/UniConnection.h"
 #include "load/BatchWorker.h"
 #include "load/ExecutorSupport.h"

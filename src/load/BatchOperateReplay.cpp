@@ -2,8 +2,8 @@
 // batch and the report of its failed rows.
 #include <algorithm>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/BatchWorker.h"

@@ -1,6 +1,6 @@
 #include "load/DBWriteExecutor.h"
 
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace corvina {
 

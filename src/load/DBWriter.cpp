@@ -1,6 +1,6 @@
 #include "load/DBWriter.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "load/SqlCreator.h"
 #include "tables/TableStruct.h"
 

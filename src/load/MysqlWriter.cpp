@@ -1,7 +1,7 @@
 #include "load/MysqlWriter.h"
 
-#include "app/DBObjectFactory.h"
-#include "app/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "base/RttiUtil.h"
 #include "db/UniConnection.h"
 #include "formats/MysqlDateFormatParser.h"
 #include "load/SqlCreator.h"
@@ -43,15 +43,6 @@ void RegisterMysqlWriterClasses() {
   TRttiUtil::RegisterClass<TMysqlWriter>(TMysqlWriter::kQualifiedName);
   const std::string parser = TDBKinds::ClassName("Mysql", TDBKinds::kDateFormatParser);
   if (!TRttiUtil::IsRegistered(parser)) TRttiUtil::RegisterClass<TMysqlDateFormatParser>(parser);
-  TDBLayerHooks& hooks = TDBObjectFactory::Hooks();
-  auto previous = std::move(hooks.SetConnection);
-  hooks.SetConnection = [previous = std::move(previous)](TObject& object, TUniConnection* connection) {
-    if (auto* writer = dynamic_cast<TUniDBWriter*>(&object)) {
-      writer->SetConnection(connection);
-      return;
-    }
-    if (previous) previous(object, connection);
-  };
 }
 
 }  // namespace corvina

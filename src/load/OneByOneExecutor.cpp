@@ -1,7 +1,7 @@
 #include "load/OneByOneExecutor.h"
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"

@@ -1,12 +1,12 @@
 #include "load/SqlCreator.h"
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
-#include "app/DBObjectFactory.h"
-#include "app/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "base/RttiUtil.h"
 #include "formats/DateFormatParser.h"
 #include "formats/DateValue.h"
 #include "load/SqlCreatorFields.h"
@@ -26,8 +26,7 @@ constexpr std::int32_t kParamSuffixWidth = 4;
 
 std::unique_ptr<TDBHelper> NewDBHelper(const std::string& kindOrProvider) {
   if (kindOrProvider.empty()) return std::make_unique<TMysqlDBHelper>();
-  return TRttiUtil::CastTo<TDBHelper>(TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(kindOrProvider)),
-                                      "TDBHelper");
+  return TDBObjectFactory::CreateDBHelper(TDBKinds::Normalize(kindOrProvider));
 }
 
 TSqlCreator::TSqlCreator() : FNumberParser(std::make_unique<TNumberFormatParser>()) {}

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "formats/NumberFormatParser.h"
 #include "tables/FieldTypes.h"
 #include "tables/NameMap.h"

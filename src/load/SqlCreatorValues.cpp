@@ -5,8 +5,8 @@
 
 #include <charconv>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
 #include "formats/DateFormatParser.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Errors.h"
-#include "app/TextUtil.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "db/SqlLexer.h"
 
 namespace corvina {
@@ -18,14 +18,6 @@ std::string CutCharacters(const std::string& text, std::size_t n) {
   }
   return text;
 }
-
-std::string_view TrimView(std::string_view text) {
-  while (!text.empty() && static_cast<unsigned char>(text.front()) <= ' ') text.remove_prefix(1);
-  while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.remove_suffix(1);
-  return text;
-}
-
-std::string TrimCopy(std::string_view text) { return std::string(TrimView(text)); }
 
 bool ReadInt64(std::string_view text, std::int64_t& value) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/TextUtil.h"
+
 // Small text routines of the statement creator and the executors.
 namespace corvina {
 
@@ -13,8 +15,6 @@ inline constexpr const char* kParamNameToken = "ParamName";
 
 // The first n code points of a UTF-8 text.
 std::string CutCharacters(const std::string& text, std::size_t n);
-std::string TrimCopy(std::string_view text);
-std::string_view TrimView(std::string_view text);
 // A whole decimal integer in range, optional sign; no blanks.
 bool ReadInt64(std::string_view text, std::int64_t& value);
 // A number that may stand bare in SQL: optional "-", digits with an optional fraction, optional

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "load/SqlCreator.h"
 #include "tables/TableStruct.h"
 

@@ -1,7 +1,8 @@
 #include "load/UniDBWriter.h"
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/OneByOneExecutor.h"
@@ -12,15 +13,6 @@ namespace corvina {
 namespace {
 
 constexpr const char* kStrictMode = "STRICT_TRANS_TABLES";
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += "\r\n";
-    out += lines[i];
-  }
-  return out;
-}
 
 bool HasModeWord(const std::string& mode, const std::string& word) {
   std::size_t start = 0;
@@ -173,7 +165,7 @@ void TUniDBWriter::Flush() {
 std::string TUniDBWriter::FailedValuesText() const { return FExecutor ? FExecutor->FailedValues() : std::string(); }
 
 std::string TUniDBWriter::ErrorListText() const {
-  return FExecutor ? JoinLines(FExecutor->ErrorList()) : std::string();
+  return FExecutor ? JoinText(FExecutor->ErrorList(), "\r\n") : std::string();
 }
 
 std::int32_t TUniDBWriter::ErrorCount() const { return FExecutor ? FExecutor->ErrorCount() : 0; }

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "engine/BadRecordFile.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"

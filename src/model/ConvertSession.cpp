@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/DestOptions.h"

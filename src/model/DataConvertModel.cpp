@@ -7,6 +7,7 @@
 #include <iterator>
 #include <utility>
 
+#include "base/TextUtil.h"
 #include "platform/IniFile.h"
 
 namespace corvina {
@@ -31,8 +32,6 @@ std::string ReadAsciiView(const std::string& fileName) {
   return text;
 }
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-
 }  // namespace
 
 std::string TDataConvertModel::DetectSectionName(const std::string& fileName) {
@@ -44,7 +43,7 @@ std::string TDataConvertModel::DetectSectionName(const std::string& fileName) {
       {"[convert]", "Convert"},
   }};
   std::string text = ReadAsciiView(model_ini::FullPath(fileName));
-  for (char& c : text) c = LowerAscii(c);
+  for (char& c : text) c = AsciiLower(c);
   for (const auto& [header, name] : kSections) {
     if (text.find(header) != std::string::npos) return name;
   }
@@ -101,7 +100,7 @@ bool TextToBool(std::string_view text, bool defaultValue) {
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), number);
   if (!text.empty() && ec == std::errc() && end == text.data() + text.size()) return number != 0;
   std::string lower(text);
-  for (char& c : lower) c = LowerAscii(c);
+  for (char& c : lower) c = AsciiLower(c);
   if (lower == "true") return true;
   if (lower == "false") return false;
   return defaultValue;

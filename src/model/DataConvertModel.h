@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/Object.h"
+#include "base/Object.h"
 
 namespace corvina {
 

@@ -1,6 +1,6 @@
 #include "model/DestOptions.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

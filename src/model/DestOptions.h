@@ -10,6 +10,7 @@
 namespace corvina {
 
 class TDataWriter;
+class TDBObjectFactory;
 
 // Where and how rows are loaded: the mapped destination fields with their date formats and NULL
 // texts, and the writer chosen before a run.
@@ -34,6 +35,8 @@ class TDestOptions : public TDataConvertModel {
   virtual void PrepareConvert();
   // The destination in one line for the session's description; empty when none is chosen.
   virtual std::string Description() const { return ItemName(); }
+  // The destination database (borrowed), for options that write into one.
+  virtual void SetDestFactory(TDBObjectFactory* factory) { (void)factory; }
 
   TDataWriter* DataWriter() const { return FDataWriter; }
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "model/SourceOptions.h"
 #include "platform/IniFile.h"
 

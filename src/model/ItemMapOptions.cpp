@@ -1,6 +1,6 @@
 #include "model/ItemMapOptions.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "model/DestOptions.h"
 #include "model/SourceSetOptions.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "app/Object.h"
+#include "base/Object.h"
 
 namespace corvina {
 

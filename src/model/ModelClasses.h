@@ -4,7 +4,7 @@ namespace corvina {
 
 // Makes the option classes of the text import reachable by the qualified names the session
 // object factory asks for ("UTxtSourceOptions.TTxtSourceOptions", the set, destination and
-// item map classes) and lets the factory build sessions. Called once at start-up.
+// item map classes). Called once at start-up.
 void RegisterModelClasses();
 
 }  // namespace corvina

@@ -6,8 +6,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/Errors.h"
-#include "app/TextUtil.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "model/ConvertSession.h"
 #include "platform/Codec.h"
 #include "platform/Paths.h"

@@ -3,7 +3,7 @@
 #include <exception>
 #include <filesystem>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "model/ConvertSession.h"
 #include "platform/UserPrompt.h"
 

@@ -4,10 +4,9 @@
 #include <charconv>
 #include <filesystem>
 
-#include "app/App.h"
-#include "app/Errors.h"
-#include "app/Log.h"
-#include "app/TextUtil.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "engine/DataReader.h"
 #include "model/UrlDownload.h"
 #include "platform/IniFile.h"
@@ -277,7 +276,7 @@ bool TFileSourceOptions::NeedsDownload(const std::string& url, const std::string
 }
 
 void TFileSourceOptions::DownloadOnLoad() {
-  if (!NeedsDownload(SourceUrl, SourceFile, IsWindowedRun())) return;
+  if (!NeedsDownload(SourceUrl, SourceFile, FWindowedRun)) return;
   TLogger& log = TLog::GetLogger("cmdline");
   const std::string target = model_ini::FullPath(SourceFile);
   log.Info("Start download");

@@ -94,6 +94,8 @@ class TFileSourceOptions : public TSourceOptions {
   // A URL source is fetched on loading when the job runs without its window, or when its file
   // is missing.
   static bool NeedsDownload(const std::string& url, const std::string& file, bool windowedRun);
+  // Set by the application when the options belong to the windowed program.
+  void SetWindowedRun(bool windowed) { FWindowedRun = windowed; }
 
   std::string SourceFile;
   std::string SourceUrl;
@@ -104,6 +106,9 @@ class TFileSourceOptions : public TSourceOptions {
   // The file name without folder and extension.
   static std::string NameOfFile(const std::string& fileName);
   void DownloadOnLoad();
+
+ private:
+  bool FWindowedRun = false;
 };
 
 }  // namespace corvina

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "model/FolderChoiceOptions.h"
 #include "model/SourceOptions.h"
 

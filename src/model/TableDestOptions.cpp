@@ -1,10 +1,10 @@
 #include "model/TableDestOptions.h"
 
-#include "app/DBConvertApp.h"
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
-#include "app/Log.h"
-#include "app/TextUtil.h"
+#include "db/DBObjectFactory.h"
+#include "load/DBConvertObjectFactory.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/UniConnection.h"
@@ -31,19 +31,10 @@ constexpr const char* kStructOnly = "Struct Only";
 constexpr const char* kLoadTypes[] = {TDestTableOptions::kAppend, TDestTableOptions::kReplace,
                                       TDestTableOptions::kUpdate, TDestTableOptions::kUpsert};
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string text;
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) text += "\r\n";
-    text += lines[i];
-  }
-  return text;
-}
-
 std::string MapText(const TNameMap<std::string>& map) {
   std::vector<std::string> lines;
   for (const auto& [name, value] : map.Items()) lines.push_back(name + "=" + value);
-  return JoinLines(lines);
+  return JoinText(lines, "\r\n");
 }
 
 // The column type is only informative in "DestFields" (it is ignored on loading), so the
@@ -122,17 +113,15 @@ bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
 
 // ---- TTableDestOptions ----
 
-TTableDestOptions::TTableDestOptions() {
-  TDBObjectFactory* factory = Factory();
-  if (factory == nullptr || factory->Connection() == nullptr || !factory->Connection()->Connected()) return;
-  if (auto* dictionary = dynamic_cast<TDBDictionary*>(factory->Dictionary())) {
-    FSchemaOptions.DestSchema = dictionary->DefaultSchema();
-  }
-}
+TTableDestOptions::TTableDestOptions() = default;
 
 TTableDestOptions::~TTableDestOptions() = default;
 
-void TTableDestOptions::SetDestFactory(TDBObjectFactory* factory) { FFactory = factory; }
+void TTableDestOptions::SetDestFactory(TDBObjectFactory* factory) {
+  FFactory = factory;
+  if (factory == nullptr || factory->Connection() == nullptr || !factory->Connection()->Connected()) return;
+  if (TDBDictionary* dictionary = factory->Dictionary()) FSchemaOptions.DestSchema = dictionary->DefaultSchema();
+}
 
 void TTableDestOptions::SetDestConnection(TUniConnection* connection) {
   FConnection = connection;
@@ -141,10 +130,7 @@ void TTableDestOptions::SetDestConnection(TUniConnection* connection) {
   }
 }
 
-TDBObjectFactory* TTableDestOptions::Factory() const {
-  if (FFactory != nullptr) return FFactory;
-  return FConnection != nullptr ? nullptr : GDestDBFactory();
-}
+TDBObjectFactory* TTableDestOptions::Factory() const { return FFactory; }
 
 TUniConnection* TTableDestOptions::DestConnection() const {
   if (FConnection != nullptr) return FConnection;
@@ -228,7 +214,7 @@ void TTableDestOptions::CheckSavable() const {
 bool TTableDestOptions::IsSame(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TTableDestOptions*>(&other);
   return o != nullptr && FSchemaOptions.IsSame(o->FSchemaOptions) && FTableOptions.IsSame(o->FTableOptions) &&
-         JoinLines(MappedFields) == JoinLines(o->MappedFields) && MapText(DateFormats) == MapText(o->DateFormats) &&
+         JoinText(MappedFields, "\r\n") == JoinText(o->MappedFields, "\r\n") && MapText(DateFormats) == MapText(o->DateFormats) &&
          MapText(NullIfValues) == MapText(o->NullIfValues);
 }
 
@@ -256,7 +242,7 @@ std::string TTableDestOptions::Describe() const {
   std::vector<std::string> dbTypes;
   for (const auto& [name, type] : FTableStruct.FieldDBTypes().Items()) dbTypes.push_back(name + "=" + type);
   return TDataConvertModel::Describe() + "\r\n" + "Dest Selected Field Type:" + "\r\n" +
-         JoinLines(FTableStruct.FieldTypeNames()) + "\r\n" + "Dest All Field DB Type:" + "\r\n" + JoinLines(dbTypes);
+         JoinText(FTableStruct.FieldTypeNames(), "\r\n") + "\r\n" + "Dest All Field DB Type:" + "\r\n" + JoinText(dbTypes, "\r\n");
 }
 
 void TTableDestOptions::CheckUpdateKey() const {
@@ -319,7 +305,7 @@ bool TTableDestOptions::TransfersData() const { return FTableOptions.LoadType !=
 std::string TTableDestOptions::Title() const {
   std::string name;
   if (TDBObjectFactory* factory = Factory()) {
-    if (const auto* logon = dynamic_cast<const TDBLogon*>(factory->Logon())) name = logon->DisplayName();
+    if (const TDBLogon* logon = factory->Logon()) name = logon->DisplayName();
   }
   return "DB: " + name + ", Table: " + Description();
 }

@@ -76,9 +76,9 @@ class TTableDestOptions final : public TDestOptions {
   void PrepareConvert() override;
   std::string Description() const override;
 
-  // The destination database (borrowed). Without one the application's destination factory is
-  // used; tests may give a connection instead.
-  void SetDestFactory(TDBObjectFactory* factory);
+  // The destination database (borrowed), handed over by the session factory as the options are
+  // made; a connected one proposes its default schema. Tests may give a connection instead.
+  void SetDestFactory(TDBObjectFactory* factory) override;
   void SetDestConnection(TUniConnection* connection);
   TUniConnection* DestConnection() const;
 

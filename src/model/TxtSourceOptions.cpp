@@ -1,6 +1,6 @@
 #include "model/TxtSourceOptions.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "platform/IniFile.h"
 #include "text/TxtReader.h"
 

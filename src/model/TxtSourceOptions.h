@@ -4,7 +4,7 @@
 #include <string>
 
 #include "model/SourceOptions.h"
-#include "text/TxtParseOptions.h"
+#include "model/TxtParseOptions.h"
 
 namespace corvina {
 

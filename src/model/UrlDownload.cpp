@@ -12,7 +12,7 @@
 #include <memory>
 #include <mutex>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

@@ -12,7 +12,7 @@
 #include <map>
 #include <mutex>
 
-#include "app/Log.h"
+#include "base/Log.h"
 #include "platform/IniFile.h"
 #include "platform/Paths.h"
 

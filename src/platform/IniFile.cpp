@@ -10,7 +10,8 @@
 #include <filesystem>
 #include <optional>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
+#include "base/TextUtil.h"
 #include "platform/Codec.h"
 
 namespace corvina {
@@ -20,12 +21,6 @@ namespace {
 constexpr std::string_view kBlanks = " \t\r\v\f";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
-
-std::string_view Trim(std::string_view s) {
-  const auto first = s.find_first_not_of(kBlanks);
-  if (first == std::string_view::npos) return {};
-  return s.substr(first, s.find_last_not_of(kBlanks) - first + 1);
-}
 
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -112,16 +107,16 @@ struct TParsedLine {
 };
 
 TParsedLine ParseLine(std::string_view text) {
-  const std::string_view t = Trim(text);
+  const std::string_view t = TrimChars(text, kBlanks);
   if (t.empty() || t.front() == ';') return {};
   if (t.front() == '[') {
     const auto close = t.rfind(']');
     if (close != std::string_view::npos && close > 0)
-      return {TLineKind::Section, Trim(t.substr(1, close - 1)), {}};
+      return {TLineKind::Section, TrimChars(t.substr(1, close - 1), kBlanks), {}};
   }
   const auto eq = t.find('=');
   if (eq == std::string_view::npos) return {};
-  return {TLineKind::Key, Trim(t.substr(0, eq)), Trim(t.substr(eq + 1))};
+  return {TLineKind::Key, TrimChars(t.substr(0, eq), kBlanks), TrimChars(t.substr(eq + 1), kBlanks)};
 }
 
 class TIniDocument {
@@ -148,7 +143,7 @@ class TIniDocument {
     std::size_t Header, End;
   };
   std::optional<TRange> FindSection(std::string_view section) const {
-    const std::string_view name = Trim(section);
+    const std::string_view name = TrimChars(section, kBlanks);
     for (std::size_t i = 0; i < FParsed.size(); ++i) {
       if (FParsed[i].Kind != TLineKind::Section || !SameName(FParsed[i].Name, name)) continue;
       std::size_t end = i + 1;
@@ -159,7 +154,7 @@ class TIniDocument {
   }
 
   std::optional<std::size_t> FindKey(const TRange& range, std::string_view key) const {
-    const std::string_view name = Trim(key);
+    const std::string_view name = TrimChars(key, kBlanks);
     for (std::size_t i = range.Header + 1; i < range.End; ++i)
       if (FParsed[i].Kind == TLineKind::Key && SameName(FParsed[i].Name, name)) return i;
     return std::nullopt;
@@ -408,11 +403,11 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
       // After the section's last non-blank line, so blank separator lines stay in front of the next section.
       std::size_t at = range->Header + 1;
       for (std::size_t i = range->Header + 1; i < range->End; ++i)
-        if (!Trim(doc.Text(i)).empty()) at = i + 1;
-      doc.Insert(at, {std::string(Trim(key)) + "=" + quoted});
+        if (!TrimChars(doc.Text(i), kBlanks).empty()) at = i + 1;
+      doc.Insert(at, {std::string(TrimChars(key, kBlanks)) + "=" + quoted});
     }
   } else {
-    doc.Insert(doc.Count(), {"[" + std::string(Trim(section)) + "]", std::string(Trim(key)) + "=" + quoted});
+    doc.Insert(doc.Count(), {"[" + std::string(TrimChars(section, kBlanks)) + "]", std::string(TrimChars(key, kBlanks)) + "=" + quoted});
   }
   doc.Save(FFileName);
 }

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string_view>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

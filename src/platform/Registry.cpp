@@ -9,7 +9,7 @@
 #include <cstring>
 #include <functional>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "platform/Paths.h"
 #include "platform/RegistryText.h"
 

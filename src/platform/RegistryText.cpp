@@ -1,6 +1,6 @@
 #include "platform/RegistryText.h"
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "platform/Codec.h"
 
 namespace corvina::regtext {

@@ -2,10 +2,10 @@
 
 #include <mysql.h>
 
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
-#include "app/Log.h"
-#include "app/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
@@ -33,7 +33,7 @@ TUniConnection* TDBTableStruct::Connection() const {
 
 TDBDictionary& TDBTableStruct::Dictionary() {
   if (FConnection == nullptr && FFactory != nullptr) {
-    if (auto* dictionary = dynamic_cast<TDBDictionary*>(FFactory->Dictionary())) return *dictionary;
+    if (TDBDictionary* dictionary = FFactory->Dictionary()) return *dictionary;
   }
   if (!FOwnDictionary) {
     TUniConnection* connection = Connection();

@@ -3,8 +3,7 @@
 #include <string_view>
 #include <utility>
 
-#include "app/AppSettings.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "db/DBHelper.h"
 #include "tables/TableStruct.h"
 
@@ -39,12 +38,19 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return out;
 }
 
+std::string& UserDefaultFieldType() {
+  static std::string columnType;
+  return columnType;
+}
+
 }  // namespace
+
+void TTableStruct::SetDefaultFieldType(std::string columnType) { UserDefaultFieldType() = std::move(columnType); }
 
 std::string TTableStruct::MapFieldType(const std::string& fieldTypeName) {
   const std::string key = WithoutFt(LowerAscii(fieldTypeName));
   if (key == "string") {
-    std::string userDefault = TAppSettings::Current().DefaultFieldType;
+    const std::string& userDefault = UserDefaultFieldType();
     if (!userDefault.empty()) return userDefault;
   }
   for (const auto& [name, columnType] : kMysqlTypes) {

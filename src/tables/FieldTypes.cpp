@@ -1,4 +1,5 @@
 #include "tables/FieldTypes.h"
+#include "base/TextUtil.h"
 
 #include <mysql.h>
 
@@ -44,15 +45,6 @@ constexpr std::array<std::pair<TFieldType, const char*>, 33> kNames{{
     {TFieldType::ftSingle, "ftSingle"},
 }};
 
-bool EqualsNoCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 constexpr unsigned kBinaryCharset = 63;
 // Precision and scale that still fit the small decimal type; wider decimals are FMTBcd.
 constexpr unsigned long kMaxBcdPrecision = 18;
@@ -68,7 +60,7 @@ std::string FieldTypeName(TFieldType type) {
 
 TFieldType FieldTypeFromName(std::string_view name) {
   for (const auto& [t, text] : kNames) {
-    if (EqualsNoCase(name, text)) return t;
+    if (SameTextAscii(name, text)) return t;
   }
   return TFieldType::ftUnknown;
 }

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
-#include "app/RttiUtil.h"
-#include "app/TextUtil.h"
+#include "db/DBObjectFactory.h"
+#include "base/Errors.h"
+#include "base/RttiUtil.h"
+#include "base/TextUtil.h"
 #include "formats/DateFormatParser.h"
 #include "platform/LocaleSettings.h"
 
@@ -32,12 +32,6 @@ std::size_t CharacterCount(const std::string& text) {
   return count;
 }
 
-std::string_view TrimBlanks(std::string_view text) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  return text;
-}
-
 template <class Int>
 bool ReadsAsInteger(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -50,7 +44,7 @@ bool ReadsAsInteger(std::string_view text) {
 // A decimal floating-point number with the given separator, optional sign and exponent, blanks
 // around it allowed; no thousands separators.
 bool ReadsAsFloat(std::string_view text, char decimalSeparator) {
-  text = TrimBlanks(text);
+  text = TrimChars(text, " \t");
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
   return IsUnsignedDecimal(text, decimalSeparator);
 }

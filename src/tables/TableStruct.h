@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Object.h"
+#include "base/Object.h"
 #include "tables/FieldTypes.h"
 #include "tables/NameMap.h"
 
@@ -70,6 +70,9 @@ class TTableStruct : public TObject {
 
   // The field type map of new tables ("ftInteger" -> "bigint").
   static std::string MapFieldType(const std::string& fieldTypeName);
+  // The user's column type for text fields (the setting "DefaultFieldType"; empty for the map's
+  // own), given by the application at start-up and whenever the setting is saved.
+  static void SetDefaultFieldType(std::string columnType);
   // name=ftType entries -> name=column type, with the row-size rule of the database applied.
   std::vector<std::string> MapFieldTypes(const std::vector<std::string>& nameTypes) const;
 

@@ -8,8 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "platform/Codec.h"
 
 #if defined(__SSE2__)

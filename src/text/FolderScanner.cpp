@@ -1,4 +1,5 @@
 #include "text/FolderScanner.h"
+#include "base/TextUtil.h"
 
 #include <dirent.h>
 
@@ -17,8 +18,6 @@ std::string Extension(const std::string& name) {
   return dot == std::string::npos ? std::string() : name.substr(dot);
 }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // '*' any run, '?' one character, letters without regard to case.
 bool Glob(const char* name, const char* mask) {
   const char* starMask = nullptr;
@@ -27,7 +26,7 @@ bool Glob(const char* name, const char* mask) {
     if (*mask == '*') {
       starMask = ++mask;
       starName = name;
-    } else if (*mask == '?' || (*mask != '\0' && Lower(*mask) == Lower(*name))) {
+    } else if (*mask == '?' || (*mask != '\0' && AsciiLower(*mask) == AsciiLower(*name))) {
       ++mask;
       ++name;
     } else if (starMask != nullptr) {

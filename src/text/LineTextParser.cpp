@@ -8,7 +8,7 @@
 #include <emmintrin.h>
 #endif
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 
 namespace corvina {
 

@@ -2,7 +2,7 @@
 #include <cassert>
 #include <string>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "text/AccessLogTimeStamp.h"
 #include "text/LineTextParser.h"
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
+#include "base/TextUtil.h"
 #include "text/BlockTextReader.h"
 #include "text/TxtReader.h"
 
@@ -21,10 +22,6 @@ constexpr char16_t kSpace = u' ';
 
 bool Contains(const std::string& text, char c) { return text.find(c) != std::string::npos; }
 
-bool EndsWith(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
-}
-
 // One level of quoting: a value that begins and ends with the quote loses both, and doubled
 // quotes inside are halved.
 std::string Dequoted(const std::string& value, char quote) {
@@ -35,13 +32,6 @@ std::string Dequoted(const std::string& value, char quote) {
     if (value[i] == quote && i + 2 < value.size() && value[i + 1] == quote) ++i;
   }
   return inner;
-}
-
-std::string UpperAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  }
-  return text;
 }
 
 bool LooksLikeFieldName(const std::string& field) {

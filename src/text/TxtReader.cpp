@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "text/BlockTextReader.h"
 #include "text/TxtFileLineCounter.h"
 

@@ -9,7 +9,7 @@
 
 #include "app/ClassRegistration.h"
 #include "app/CmdLineProcessor.h"
-#include "app/DBObjectFactory.h"
+#include "db/DBObjectFactory.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "support/TempDir.h"
 

@@ -1,12 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "app/ClassRegistration.h"
 #include "app/Corvina.h"
 #include "app/DBConvertApp.h"
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
+#include "db/DBObjectFactory.h"
+#include "load/DBConvertObjectFactory.h"
+#include "base/Errors.h"
 #include "app/PelloraSessionObjectFactory.h"
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "db/UniConnection.h"
 #include "model/LogonBatchFileCreator.h"
 #include "model/SessionManager.h"
@@ -23,17 +25,7 @@ void SetArgs(const std::vector<std::string>& args) {
   TApp::SetCommandLine(static_cast<int>(argv.size()), argv.data());
 }
 
-// A logon driver that owns a connection which is never opened.
-class TTestLogon final : public TObject {
- public:
-  explicit TTestLogon(const std::string& provider) { FConnection.SetProviderName(provider); }
-  TUniConnection& Connection() { return FConnection; }
-  std::string ClassName() const override { return "TTestLogon"; }
-
- private:
-  TUniConnection FConnection;
-};
-
+// Not a dictionary: registered under the dictionary's name it makes building the factories fail.
 class TTestDictionary final : public TObject {
  public:
   std::string ClassName() const override { return "TTestDictionary"; }
@@ -48,7 +40,6 @@ class TDBConvertAppTest : public ::testing::Test {
   void TearDown() override {
     TApp::SetErrorReporter(nullptr);
     TPellora::SetWindowedRunner(nullptr);
-    TDBObjectFactory::Hooks() = {};
   }
   int RunWindowed(const std::function<void(TDBConvertApp&)>& body) {
     TPellora::SetWindowedRunner([&](TPellora& app) {
@@ -94,10 +85,6 @@ TEST_F(TDBConvertAppTest, TextSourceIntoMysqlHasOnlyADestinationDatabase) {
 }
 
 TEST_F(TDBConvertAppTest, DestinationFactoryHandsItsConnectionToTheConvertFactory) {
-  auto& hooks = TDBObjectFactory::Hooks();
-  hooks.NewLogon = [](const std::string& kind) { return std::make_unique<TTestLogon>(TDBKinds::ProviderName(kind)); };
-  hooks.LogonConnection = [](TObject& logon) { return &static_cast<TTestLogon&>(logon).Connection(); };
-  TRttiUtil::RegisterClass<TTestDictionary>("UMysqlDBDictionary.TMysqlDBDictionary");
   RunWindowed([](TDBConvertApp& app) {
     ASSERT_NE(app.DestDBFactory()->Connection(), nullptr);
     EXPECT_EQ(app.DestConvertFactory()->Connection(), app.DestDBFactory()->Connection());
@@ -107,14 +94,12 @@ TEST_F(TDBConvertAppTest, DestinationFactoryHandsItsConnectionToTheConvertFactor
 }
 
 TEST_F(TDBConvertAppTest, ConstructionErrorIsReportedThenAbortsSilently) {
-  auto& hooks = TDBObjectFactory::Hooks();
-  // A provider without a registered dictionary class.
-  hooks.NewLogon = [](const std::string&) { return std::make_unique<TTestLogon>("Sybase"); };
-  hooks.LogonConnection = [](TObject& logon) { return &static_cast<TTestLogon&>(logon).Connection(); };
+  RegisterStartupClasses();
+  TRttiUtil::RegisterClass<TTestDictionary>("UMysqlDBDictionary.TMysqlDBDictionary");
   EXPECT_THROW(TCorvina::Instance(), Abort);
   EXPECT_FALSE(TApp::HasInstance());
   EXPECT_EQ(GSessionObjectFactory(), nullptr);
-  EXPECT_THAT(Reports, ElementsAre("Can not find class type: USybaseDBDictionary.TSybaseDBDictionary"));
+  EXPECT_THAT(Reports, ElementsAre("Cast Error: TObject to TDBDictionary, Real type: TTestDictionary"));
 }
 
 TEST_F(TDBConvertAppTest, ASecondApplicationObjectAbortsSilently) {

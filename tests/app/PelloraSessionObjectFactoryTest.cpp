@@ -1,11 +1,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "app/PelloraSessionObjectFactory.h"
-#include "app/RttiUtil.h"
+#include "base/RttiUtil.h"
 #include "engine/Outputer.h"
-#include "engine/SessionExecutor.h"
+#include "run/SessionExecutor.h"
 #include "model/ConvertTypeOptions.h"
 #include "support/TempDir.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "app/ClassRegistration.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "app/SniffJob.h"
 #include "support/TempDir.h"
 
@@ -21,46 +21,10 @@ class TSniffJobTest : public ::testing::Test {
   test::TempDir Dir;
 };
 
-// The wizard's first-pass proposal, on the first two lines.
-TEST_F(TSniffJobTest, LayoutDetection) {
-  struct Row {
-    const char* name;
-    std::string text;
-    char16_t delimiter;
-    char16_t quote;
-    bool header;
-    std::int32_t columns;
-    bool multiLine;
-  } rows[] = {
-      {"comma with header", "id,name,amount\n1,Bob,3\n", u',', 0, true, 3, false},
-      {"quote seen on the second line", "id,name,amount\n1,\"Bob\",3\n", u',', u'"', true, 3, false},
-      {"semicolon wins", "a;b;c\n1;2;3\n", u';', 0, false, 3, false},
-      {"semicolon wins over comma", "a,b;c\n1,2;3\n", u';', 0, false, 2, false},
-      {"quoted first line", "\"x\",\"y\"\n", u',', u'"', false, 2, false},
-      {"single quotes", "'x','y'\n", u',', u'\'', false, 2, false},
-      {"pipe", "a|b|c\n", u'|', 0, false, 3, false},
-      {"hash", "a#b\n", u'#', 0, false, 2, false},
-      {"tab", "order_date\tcustomer\n", u'\t', 0, true, 2, false},
-      {"blank", "x y z\n", u' ', 0, false, 3, false},
-      {"one column", "abc\n", u',', 0, false, 1, false},
-      {"quoted field over a line break", "id,note\n1,\"two\nlines\"\n2,x\n", u',', u'"', true, 2, true},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const TSniffLayout layout = TSniffJob::DetectLayout(Dir.Write("f.csv", row.text));
-    EXPECT_EQ(layout.Delimiter, row.delimiter);
-    EXPECT_EQ(layout.Quote, row.quote);
-    EXPECT_EQ(layout.Header, row.header);
-    EXPECT_EQ(layout.ColumnCount, row.columns);
-    EXPECT_EQ(layout.MultiLine, row.multiLine);
-    EXPECT_EQ(layout.Charset, "UTF-8");
-  }
-}
-
 TEST_F(TSniffJobTest, Utf16FileWithAMarkIsRead) {
   std::string bytes = "\xFF\xFE";
   for (const char c : std::string("id;name\r\n1;x\r\n")) bytes += std::string{c, '\0'};
-  const TSniffReport report = TSniffJob::Sniff(Dir.Write("u.csv", bytes));
+  const TFileProposal report = TSniffJob::Sniff(Dir.Write("u.csv", bytes));
   EXPECT_EQ(report.Layout.Charset, "Unicode");
   EXPECT_EQ(report.Layout.Delimiter, u';');
   ASSERT_EQ(report.Columns.size(), 2u);
@@ -74,28 +38,28 @@ TEST_F(TSniffJobTest, ProposalsPerColumn) {
                                      "2001;02.03.2026;Filiale Nord;1.250,00\n"
                                      "2002;09.03.2026;\"Filiale; Nord\";980,40\n"
                                      "2003;16.03.2026;Filiale Nord;12,5\n");
-  const TSniffReport report = TSniffJob::Sniff(file);
+  const TFileProposal report = TSniffJob::Sniff(file);
   EXPECT_EQ(report.SampleRows, 3);
   ASSERT_EQ(report.Columns.size(), 4u);
-  const TSniffColumn& id = report.Columns[0];
+  const TColumnProposal& id = report.Columns[0];
   EXPECT_EQ(id.ProposedType, "bigint");
   EXPECT_EQ(id.NumberNotation, "nfNormal");
-  const TSniffColumn& date = report.Columns[1];
+  const TColumnProposal& date = report.Columns[1];
   EXPECT_EQ(date.DateFormat, "dd.mm.yyyy");
   EXPECT_EQ(date.DBDateFormat, "%d.%m.%Y");
   EXPECT_EQ(date.ProposedType, "datetime");
   EXPECT_EQ(date.NumberNotation, "");
   EXPECT_EQ(report.Columns[2].Samples, (std::vector<std::string>{"Filiale Nord", "\"Filiale", "Filiale Nord"}))
       << "no quote proposed from the first two lines, as the wizard proposes";
-  const TSniffColumn& amount = report.Columns[3];
+  const TColumnProposal& amount = report.Columns[3];
   EXPECT_EQ(amount.NumberNotation, "nfNethedland");
   EXPECT_TRUE(amount.OtherNotationSamples.empty());
 }
 
 TEST_F(TSniffJobTest, WarnsWhenTheFirstValueDecidesAgainstTheOthers) {
   const std::string file = Dir.Write("o.csv", "id,amount\n1,\"1,5\"\n2,99.90\n3,N/A\n4,7.5\n");
-  const TSniffReport report = TSniffJob::Sniff(file);
-  const TSniffColumn& amount = report.Columns[1];
+  const TFileProposal report = TSniffJob::Sniff(file);
+  const TColumnProposal& amount = report.Columns[1];
   EXPECT_EQ(amount.NumberNotation, "nfNethedland");
   EXPECT_EQ(amount.OtherNotationSamples, (std::vector<std::string>{"99.90", "7.5"}));
   EXPECT_THAT(TSniffJob::PlainText(report),
@@ -104,7 +68,7 @@ TEST_F(TSniffJobTest, WarnsWhenTheFirstValueDecidesAgainstTheOthers) {
 }
 
 TEST_F(TSniffJobTest, PlainTextAndJson) {
-  TSniffReport report;
+  TFileProposal report;
   report.FileName = "/data/a \"b\".csv";
   report.Layout = {"UTF-8", u'\t', u'"', true, true, 2};
   report.SampleRows = 1;

@@ -5,14 +5,16 @@
 #include <cstdlib>
 
 #include "app/ClassRegistration.h"
-#include "app/DBObjectFactory.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "db/DBObjectFactory.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "platform/PortProbe.h"
 #include "platform/UserPrompt.h"
+#include "support/FreePort.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -24,15 +26,6 @@ using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-class TErrorPrompt final : public TUserPrompt {
- public:
-  std::vector<std::string> Errors;
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
-  bool Confirm(const std::string&, bool safeAnswer) override { return safeAnswer; }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string&) override { return false; }
-};
-
 std::string QueryText(TUniConnection& connection, const std::string& sql) {
   TUniQuery query(&connection);
   query.SetSQL(sql);
@@ -40,12 +33,6 @@ std::string QueryText(TUniConnection& connection, const std::string& sql) {
   std::string value = query.Fields(0).AsString();
   query.Close();
   return value;
-}
-
-int UnusedPort() {
-  int port = 47100;
-  while (!TPortProbe::IsFree(port)) ++port;
-  return port;
 }
 
 class TDBLogonTest : public ::testing::Test {
@@ -117,7 +104,7 @@ TEST_F(TDBLogonTest, ParameterFailuresNameTheDatabaseAndLeaveNothingOpen) {
     const char* serverMessage;
   } const rows[] = {
       {"wrong_password", "password=wrong", "Access denied for user"},
-      {"refused_port", "port=" + std::to_string(UnusedPort()), "Can't connect to server on '127.0.0.1'"},
+      {"refused_port", "port=" + std::to_string(test::UnusedLocalPort()), "Can't connect to server on '127.0.0.1'"},
       {"unknown_host", "server=no-such-host.invalid", "no-such-host.invalid"},
       {"missing_schema", "database=no_such_schema_x", "Unknown database 'no_such_schema_x'"},
   };
@@ -176,12 +163,12 @@ TEST_F(TDBLogonTest, EnsureConnectedReconnectsALostConnection) {
 
 TEST_F(TDBLogonTest, EnsureConnectedShowsWhyItCannotConnect) {
   if (!FReady) return;
-  TErrorPrompt prompt;
+  test::TScriptedPrompt prompt;
   SetCurrentUserPrompt(&prompt);
   TDBLogon logon("Mysql");
   TMysqlDBLogonOption& option = dynamic_cast<TMysqlDBLogonOption&>(logon.LogonOption());
   option.Server = FDb.Host;
-  option.Port = std::to_string(UnusedPort());
+  option.Port = std::to_string(test::UnusedLocalPort());
   option.Username = FDb.User;
   option.WriteConnectionAndTunnel(logon.Connection(), logon.Tunnel());
   EXPECT_FALSE(logon.EnsureConnected());
@@ -207,12 +194,12 @@ TEST_F(TDBLogonTest, TheCommandLineJobHasNoLogonDialog) {
 }
 
 TEST_F(TDBLogonTest, IsTheLogonDriverOfTheDatabaseFactory) {
-  const auto logon = TDBObjectFactory::CreateLogon("Mysql");
-  ASSERT_NE(dynamic_cast<TDBLogon*>(logon.get()), nullptr);
-  auto& hooks = TDBObjectFactory::Hooks();
-  EXPECT_EQ(hooks.LogonConnection(*logon), &static_cast<TDBLogon&>(*logon).Connection());
-  EXPECT_EQ(hooks.LogonOption(*logon)->ClassName(), "TMysqlDBLogonOption");
-  EXPECT_EQ(hooks.LogonConnection(*logon)->ProviderName(), "MySQL");
+  const TDBObjectFactory factory("Mysql");
+  ASSERT_NE(factory.Logon(), nullptr);
+  EXPECT_EQ(factory.Connection(), &factory.Logon()->Connection());
+  EXPECT_EQ(factory.LogonOption()->ClassName(), "TMysqlDBLogonOption");
+  EXPECT_EQ(factory.Connection()->ProviderName(), "MySQL");
+  EXPECT_FALSE(factory.Connection()->Connected()) << "building the factory opens nothing";
 }
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "app/ClassRegistration.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/DBLogon.h"
 #include "db/SshTunnel.h"
 #include "db/TestSsh.h"
@@ -14,6 +14,7 @@
 #include "db/UniQuery.h"
 #include "platform/PortProbe.h"
 #include "platform/UserPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -24,15 +25,6 @@ using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
-
-// The desktop program's answer: trust the key once.
-class TAcceptingPrompt final : public TUserPrompt {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string&, bool safeAnswer) override { return safeAnswer; }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string&) override { return true; }
-};
 
 int ThreadCount() {
   int count = 0;
@@ -48,6 +40,7 @@ class TDBLogonTunnelTest : public ::testing::Test {
   void SetUp() override {
     RegisterStartupClasses();
     FReady = test::LoadTestSshSettings(FSsh) && test::LoadTestDbSettings(FDb);
+    FPrompt.AcceptHostKey = true;
     SetCurrentUserPrompt(&FPrompt);
   }
   void TearDown() override { SetCurrentUserPrompt(nullptr); }
@@ -74,7 +67,7 @@ class TDBLogonTunnelTest : public ::testing::Test {
   std::string IniPrefix() const { return "Can not via ini login database " + FDb.Schema + ". "; }
 
   test::TempDir FDir;
-  TAcceptingPrompt FPrompt;
+  test::TScriptedPrompt FPrompt;
   test::TestSshSettings FSsh;
   test::TestDbSettings FDb;
   bool FReady = false;

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/LogonOption.h"
 #include "db/PasswordScrambler.h"
 #include "db/SshTunnel.h"

@@ -1,7 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/PasswordScrambler.h"
 #include "platform/Paths.h"
 #include "support/TempDir.h"

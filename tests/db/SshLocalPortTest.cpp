@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/SshTunnel.h"
 #include "platform/PortProbe.h"
 

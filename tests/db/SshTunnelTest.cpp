@@ -12,12 +12,14 @@
 #include <cstdint>
 #include <fstream>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/SshTunnel.h"
 #include "db/TestSsh.h"
 #include "db/UniConnection.h"
 #include "platform/PortProbe.h"
 #include "platform/UserPrompt.h"
+#include "support/FreePort.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
 
@@ -29,22 +31,6 @@ using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
 
-class TRecordingPrompt final : public TUserPrompt {
- public:
-  bool Accept = true;
-  int Asked = 0;
-  std::string Fingerprint;
-
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string&, bool safeAnswer) override { return safeAnswer; }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string& fingerprint) override {
-    ++Asked;
-    Fingerprint = fingerprint;
-    return Accept;
-  }
-};
-
 int ThreadCount() {
   int count = 0;
   if (DIR* dir = opendir("/proc/self/task")) {
@@ -54,19 +40,13 @@ int ThreadCount() {
   return count;
 }
 
-// A port on which nothing listens.
-int UnusedPort() {
-  int port = 47000;
-  while (!TPortProbe::IsFree(port)) ++port;
-  return port;
-}
-
 class TSSHConnectionTest : public ::testing::Test {
  protected:
   static constexpr int kLocalPortBase = 43000;
 
   void SetUp() override {
     FReady = test::LoadTestSshSettings(FSsh) && test::LoadTestDbSettings(FDb);
+    FPrompt.AcceptHostKey = true;
     SetCurrentUserPrompt(&FPrompt);
   }
   void TearDown() override { SetCurrentUserPrompt(nullptr); }
@@ -95,7 +75,7 @@ class TSSHConnectionTest : public ::testing::Test {
   std::string Where() const { return FSsh.Host + ":" + std::to_string(FSsh.Port); }
 
   test::TempDir FDir;  // the known_hosts file lives in its per-user data folder
-  TRecordingPrompt FPrompt;
+  test::TScriptedPrompt FPrompt;
   test::TestSshSettings FSsh;
   test::TestDbSettings FDb;
   bool FReady = false;
@@ -128,8 +108,8 @@ TEST_F(TSSHConnectionTest, CarriesTenMegabytesOfRowsBothWaysWithoutLoss) {
     Configure(tunnel);
     tunnel.OpenTunnel();
     ASSERT_TRUE(tunnel.Connected());
-    EXPECT_EQ(FPrompt.Asked, 1);
-    EXPECT_THAT(FPrompt.Fingerprint, StartsWith("SHA256:"));
+    EXPECT_EQ(FPrompt.HostKeyQuestions, 1);
+    EXPECT_THAT(FPrompt.LastFingerprint, StartsWith("SHA256:"));
 
     TUniConnection db;
     ConnectThrough(tunnel, db);
@@ -255,7 +235,7 @@ TEST_F(TSSHConnectionTest, RecordsAnAcceptedKeyByHostAndPortAndDoesNotAskAgain) 
   tunnel.OpenTunnel();
   tunnel.CloseTunnel();
   tunnel.OpenTunnel();
-  EXPECT_EQ(FPrompt.Asked, 1);
+  EXPECT_EQ(FPrompt.HostKeyQuestions, 1);
   std::ifstream file(TSSHConnection::KnownHostsFile());
   const std::string text((std::istreambuf_iterator<char>(file)), {});
   EXPECT_THAT(text, StartsWith("[" + FSsh.Host + "]:" + std::to_string(FSsh.Port) + " "));
@@ -281,7 +261,7 @@ TEST_F(TSSHConnectionTest, AChangedKeyIsAlwaysRejected) {
   Configure(tunnel, 43200);
   EXPECT_THAT([&] { tunnel.OpenTunnel(); }, ThrowsMessage<Error>(HasSubstr("The SSH server key of " + Where() +
                                                                            " has changed: the server sent SHA256:")));
-  EXPECT_EQ(FPrompt.Asked, 0);  // not even offered, though the prompt would accept
+  EXPECT_EQ(FPrompt.HostKeyQuestions, 0);  // not even offered, though the prompt would accept
   EXPECT_FALSE(tunnel.Connected());
   EXPECT_TRUE(TPortProbe::IsFree(tunnel.LocalPort()));
   EXPECT_EQ(ThreadCount(), threadsBefore);
@@ -293,7 +273,7 @@ TEST_F(TSSHConnectionTest, AKeyRecordedForAnotherPortDoesNotCount) {
   TSSHConnection tunnel;
   Configure(tunnel);
   tunnel.OpenTunnel();
-  EXPECT_EQ(FPrompt.Asked, 1);
+  EXPECT_EQ(FPrompt.HostKeyQuestions, 1);
 }
 
 TEST_F(TSSHConnectionTest, TheCommandLineRejectsAnUnknownKey) {
@@ -330,7 +310,7 @@ TEST_F(TSSHConnectionTest, RefusedUsersAndBadPasswordsSayWhoWasRefused) {
 
 TEST_F(TSSHConnectionTest, UnreachableServersSayWhere) {
   if (!FReady) return;
-  const int unused = UnusedPort();
+  const int unused = test::UnusedLocalPort();
   struct Row {
     const char* name;
     std::string host;
@@ -353,7 +333,7 @@ TEST_F(TSSHConnectionTest, ARefusedDestinationIsReportedByTheTunnel) {
   if (!FReady) return;
   TSSHConnection tunnel;
   Configure(tunnel);
-  const int unused = UnusedPort();
+  const int unused = test::UnusedLocalPort();
   tunnel.SetDestPort(unused);
   tunnel.OpenTunnel();
   TUniConnection db;

@@ -10,25 +10,13 @@
 #include "db/DbTestSupport.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
+#include "support/FreePort.h"
 
 namespace corvina {
 namespace {
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
-
-// A local port nobody listens on: bound and released again.
-int UnusedPort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-  getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-  close(fd);
-  return ntohs(address.sin_port);
-}
 
 class TUniConnectionTest : public ::testing::Test {
  protected:
@@ -98,7 +86,7 @@ TEST_F(TUniConnectionTest, WrongPasswordRaisesTheServerMessageAndStaysClosed) {
 }
 
 TEST_F(TUniConnectionTest, RefusedPortRaisesAClearMessage) {
-  FConnection.SetPort(UnusedPort());
+  FConnection.SetPort(test::UnusedLocalPort());
   try {
     FConnection.Connect();
     FAIL() << "connected to a closed port";

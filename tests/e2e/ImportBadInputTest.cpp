@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "ImportFixture.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 
 namespace corvina {
 namespace {

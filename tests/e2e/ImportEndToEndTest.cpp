@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "ImportFixture.h"
-#include "app/Log.h"
+#include "base/Log.h"
 
 namespace corvina {
 namespace {

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "engine/DataReader.h"
 #include "engine/DataWriter.h"
 

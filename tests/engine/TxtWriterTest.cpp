@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Errors.h"
-#include "platform/Clock.h"
+#include "base/Errors.h"
+#include "base/Clock.h"
 #include "support/TempDir.h"
 
 namespace corvina {

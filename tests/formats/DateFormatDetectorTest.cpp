@@ -45,7 +45,7 @@ TEST(TDateFormatDetector, EveryRowDetectsItsOwnLayout) {
     EXPECT_EQ(detector.DetectFormat(row.Value), row.Name);
     EXPECT_EQ(detector.DetectFormatIndex(row.Value), row.Row - 1);
     // Patterns see the upper-cased value, so the letters of a layout match in either case.
-    EXPECT_EQ(detector.DetectFormat(formats::AsciiLowerCopy(row.Value)), row.Name);
+    EXPECT_EQ(detector.DetectFormat(LowerAscii(row.Value)), row.Name);
   }
 }
 
@@ -135,7 +135,7 @@ TEST(TDateFormatDetector, AgreesWithTheRowsTriedInOrder) {
       value.resize(random() % 32);
       for (char& c : value) c = alphabet[random() % alphabet.size()];
     }
-    ASSERT_EQ(detector.DetectFormatIndex(value), firstRow(formats::AsciiUpperCopy(formats::TrimView(value))))
+    ASSERT_EQ(detector.DetectFormatIndex(value), firstRow(UpperAscii(TrimView(value))))
         << '"' << value << '"';
   }
 }

@@ -4,7 +4,7 @@
 #include <random>
 #include <string>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/DateFormatDetector.h"
 #include "formats/DateValue.h"
 #include "formats/Pcre.h"

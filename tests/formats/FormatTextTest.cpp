@@ -48,8 +48,8 @@ TEST(FormatText, ReplacesAndComparesInAscii) {
   EXPECT_FALSE(ReplaceFirst(value, "", "y"));
   ReplaceAll(value, "-", "--");
   EXPECT_EQ(value, "a----bXc");
-  EXPECT_TRUE(EqualsNoCase("N/a", "n/A"));
-  EXPECT_FALSE(EqualsNoCase("\u00c4", "\u00e4"));
+  EXPECT_TRUE(SameTextAscii("N/a", "n/A"));
+  EXPECT_FALSE(SameTextAscii("\u00c4", "\u00e4"));
 }
 
 }  // namespace

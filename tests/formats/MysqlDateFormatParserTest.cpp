@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/DateFormatRows.h"
 #include "formats/MysqlDateFormatParser.h"
 #include "platform/LocaleSettings.h"

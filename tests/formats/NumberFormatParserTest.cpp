@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "formats/NumberFormatParser.h"
 #include "platform/LocaleSettings.h"
 

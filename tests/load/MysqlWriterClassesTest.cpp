@@ -1,7 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "app/DBObjectFactory.h"
-#include "app/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "load/DBConvertObjectFactory.h"
+#include "base/RttiUtil.h"
 #include "db/UniConnection.h"
 #include "formats/DateFormatParser.h"
 #include "load/LoadTestSupport.h"

@@ -8,8 +8,8 @@
 #include <memory>
 #include <thread>
 
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DbTestSupport.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/LoadRunner.h"

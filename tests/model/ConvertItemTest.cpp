@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFakes.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "engine/BadRecordFile.h"
 #include "model/ConvertItem.h"
 #include "model/ConvertOptions.h"

@@ -9,7 +9,7 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "db/DbTestSupport.h"
 #include "engine/Outputer.h"
-#include "engine/SessionExecutor.h"
+#include "run/SessionExecutor.h"
 #include "load/LoadTestSupport.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertSession.h"

@@ -5,23 +5,15 @@
 #include <string>
 
 #include "TestTaskSession.h"
-#include "app/Log.h"
+#include "base/Log.h"
 #include "model/SessionFiles.h"
 #include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 namespace corvina {
 namespace {
-
-// Says yes to every question.
-class TYesPrompt final : public TUserPrompt {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string&, bool) override { return true; }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string&) override { return false; }
-};
 
 // The pages of a wizard: records the calls, answers the check as told.
 class TRecordingMapper final : public TSessionFormMapper {
@@ -43,6 +35,7 @@ class TRecordingMapper final : public TSessionFormMapper {
 class TConvertSessionSaveLoadAgentTest : public ::testing::Test {
  protected:
   TConvertSessionSaveLoadAgentTest() {
+    Prompt.ConfirmAnswer = true;
     SetCurrentUserPrompt(&Prompt);
     TSessionManager::Dialogs().SaveDialog = [this](TTaskSession& s, bool&) {
       Calls += "Dialog;";
@@ -55,7 +48,7 @@ class TConvertSessionSaveLoadAgentTest : public ::testing::Test {
   }
 
   test::TempDir Dir;
-  TYesPrompt Prompt;
+  test::TScriptedPrompt Prompt;
   TSessionManager Manager;
   TRecordingMapper Mapper;
   test::TTestTaskSession Session;

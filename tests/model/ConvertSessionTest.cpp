@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "ModelFakes.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"

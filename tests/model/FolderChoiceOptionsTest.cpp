@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "ModelFakes.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "model/FolderChoiceOptions.h"
 #include "model/SourceOptions.h"
 #include "support/TempDir.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "app/ClassRegistration.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertTypeOptions.h"

@@ -5,29 +5,15 @@
 #include <vector>
 
 #include "TestTaskSession.h"
-#include "app/Object.h"
+#include "base/Object.h"
 #include "model/SessionFiles.h"
 #include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
+#include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 
 namespace corvina {
 namespace {
-
-// Records the questions and answers them as told.
-class TAnsweringPrompt final : public TUserPrompt {
- public:
-  void ShowMessage(const std::string&) override {}
-  void ShowError(const std::string&) override {}
-  bool Confirm(const std::string& text, bool) override {
-    Questions.push_back(text);
-    return Answer;
-  }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string&) override { return false; }
-
-  bool Answer = true;
-  std::vector<std::string> Questions;
-};
 
 // Stands for the logon batch file creator, which the manager only hands on.
 class TBatchFileCreator final : public TObject {
@@ -37,14 +23,17 @@ class TBatchFileCreator final : public TObject {
 
 class TSessionManagerTest : public ::testing::Test {
  protected:
-  TSessionManagerTest() { SetCurrentUserPrompt(&Prompt); }
+  TSessionManagerTest() {
+    Prompt.ConfirmAnswer = true;
+    SetCurrentUserPrompt(&Prompt);
+  }
   ~TSessionManagerTest() override {
     SetCurrentUserPrompt(nullptr);
     TSessionManager::Dialogs() = {};
   }
 
   test::TempDir Dir;
-  TAnsweringPrompt Prompt;
+  test::TScriptedPrompt Prompt;
   TSessionManager Manager;
 };
 
@@ -62,7 +51,7 @@ TEST_F(TSessionManagerTest, AsksOnlyForAChangedSession) {
 
   reloaded.Value = "b";
   EXPECT_TRUE(Manager.ShouldOfferSave(reloaded));
-  Prompt.Answer = false;
+  Prompt.ConfirmAnswer = false;
   EXPECT_FALSE(Manager.ShouldOfferSave(reloaded));
   EXPECT_EQ(Prompt.Questions, (std::vector<std::string>(2, "Save changed session now?\r\n" + Dir.File("a.ldr"))));
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFakes.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "engine/FilterDataReader.h"
 #include "model/SourceOptions.h"
 #include "support/TempDir.h"

@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "db/DbTestSupport.h"
 #include "engine/DataWriter.h"
 #include "load/LoadTestSupport.h"

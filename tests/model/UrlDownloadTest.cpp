@@ -10,8 +10,8 @@
 #include <fstream>
 
 #include "ModelFakes.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "model/SourceOptions.h"
 #include "model/UrlDownload.h"
 #include "support/TempDir.h"

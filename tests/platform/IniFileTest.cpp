@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -6,7 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -3,8 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/AppSettings.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "load/LoadTestSupport.h"
 
 namespace corvina {
@@ -117,7 +116,7 @@ TEST_F(TableStructTest, FieldTypeNamesAndDateFields) {
 }
 
 TEST(TableStructFieldTypeMap, EveryTypeNameMaps) {
-  TAppSettings::Current().DefaultFieldType.clear();
+  TTableStruct::SetDefaultFieldType({});
   struct Row {
     const char* typeName;
     const char* columnType;
@@ -131,14 +130,14 @@ TEST(TableStructFieldTypeMap, EveryTypeNameMaps) {
     SCOPED_TRACE(row.typeName);
     EXPECT_EQ(TTableStruct::MapFieldType(row.typeName), row.columnType);
   }
-  TAppSettings::Current().DefaultFieldType = "varchar(100)";
+  TTableStruct::SetDefaultFieldType("varchar(100)");
   EXPECT_EQ(TTableStruct::MapFieldType("ftString"), "varchar(100)");
   EXPECT_EQ(TTableStruct::MapFieldType("ftWideString"), "varchar(255)");
-  TAppSettings::Current().DefaultFieldType.clear();
+  TTableStruct::SetDefaultFieldType({});
 }
 
 TEST_F(TableStructTest, ManyWideColumnsBecomeText) {
-  TAppSettings::Current().DefaultFieldType.clear();
+  TTableStruct::SetDefaultFieldType({});
   const auto columns = [](int n) {
     std::vector<std::string> list;
     for (int i = 0; i < n; ++i) list.push_back("c" + std::to_string(i) + "=ftString");

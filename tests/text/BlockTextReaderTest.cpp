@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "platform/Codec.h"
 #include "support/TempDir.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "RecordReference.h"
-#include "app/Errors.h"
+#include "base/Errors.h"
 #include "text/LineTextParser.h"
 
 namespace corvina {

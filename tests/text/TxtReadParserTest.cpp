@@ -6,7 +6,7 @@
 #include <string>
 
 #include "support/TempDir.h"
-#include "text/TxtParseOptions.h"
+#include "model/TxtParseOptions.h"
 
 namespace corvina {
 namespace {

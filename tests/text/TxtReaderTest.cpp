@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "RecordReference.h"
-#include "app/Errors.h"
-#include "app/Log.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "support/TempDir.h"
 
 namespace corvina {

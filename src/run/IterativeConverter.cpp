@@ -1,0 +1,374 @@
+#include "run/IterativeConverter.h"
+
+#include <exception>
+
+#include "base/Errors.h"
+#include "base/Log.h"
+#include "base/TextUtil.h"
+#include "engine/BadRecordFile.h"
+#include "engine/DataReader.h"
+#include "engine/DataWriter.h"
+#include "engine/Outputer.h"
+#include "model/ConvertItem.h"
+#include "platform/EventPump.h"
+#include "platform/IniFile.h"
+#include "platform/Paths.h"
+
+namespace corvina {
+
+namespace {
+
+TLogger& Global() { return TLog::GetGlobal(); }
+
+// Characters, not bytes: a UTF-8 continuation byte does not start a character.
+std::size_t CharacterCount(const std::string& s) {
+  std::size_t n = 0;
+  for (const unsigned char c : s) n += (c & 0xC0) != 0x80;
+  return n;
+}
+
+}  // namespace
+
+bool TIterativeConverter::Execute() {
+  try {
+    Init();
+    if (!SkipConvert()) {
+      StartConvert();
+      RowLoop();
+      EndConvert();
+    }
+  } catch (...) {
+    Finish();
+    throw;
+  }
+  Finish();
+  return true;
+}
+
+void TIterativeConverter::StartConvert() {
+  FLoggedErrors = 0;
+  FStopMessageRaised = false;
+  CalcTotalRows();
+  FStatus.ProgressStep = ProgressStepForTotal(FStatus.TotalRows, FProgressStepCap);
+  FStatus.Start();
+}
+
+void TIterativeConverter::RowLoop() {
+  FRowsProcessed = 0;
+  FStep = "HasNext";
+  while (HasNext() && !ShouldStop()) {
+    FStep = "ConvertOneRecord";
+    ConvertOneRecord();
+    FStep = "DoAfterConvertSome";
+    UpdateProgress(false);
+    FStep = "Next";
+    Next();
+    ++FRowsProcessed;
+  }
+  AfterLoop();
+}
+
+void TIterativeConverter::EndConvert() {
+  if (!IsStopped()) FStatus.FixTotal();
+  FStatus.RaiseProgress();  // the last counts, whatever the throttle held back
+  FStatus.Finish();
+}
+
+bool TIterativeConverter::ShouldStop() {
+  if (IsStopped()) return true;
+  if (FMaxErrors > 0 && FStatus.ErrorRows > FMaxErrors) {
+    if (!FStopMessageRaised) {
+      FStopMessageRaised = true;
+      FStatus.StopMessage = "Maxinum error count (" + std::to_string(FMaxErrors) + ") exceeded. ";
+      Global().Info(FStatus.StopMessage);
+      FStatus.RaiseStopMessage();
+    }
+    return true;
+  }
+  const std::int32_t limit = RowLimit();
+  return limit >= 0 && RowNo() > limit;
+}
+
+void TIterativeConverter::UpdateProgress(bool afterFlush) {
+  std::int32_t converted = RowNo() - FStatus.ErrorRows - (afterFlush ? 1 : 0);
+  FStatus.ConvertedRows = converted < 0 ? 0 : converted;
+  FStatus.ReportProgress();
+  CurrentEventPump().ProcessMessages();
+}
+
+void TIterativeConverter::ReportRowError(const std::string& message, const std::string& error) {
+  FStatus.LastError = message + "\r\n" + error;
+  FStatus.RaiseError();
+  if (FLoggedErrors < kMaxLoggedRowErrors) {
+    Global().Error(error);
+    ++FLoggedErrors;
+  }
+}
+
+void TIterativeConverter::ReportException(const std::string& error) {
+  FStatus.LastError = "On record index " + std::to_string(RowNo()) + ", " + error;
+  FStatus.RaiseError();
+  Global().Error(error);
+}
+
+// ---- TGridDataConverter ----
+
+void TGridDataConverter::Init() {
+  FReader = nullptr;
+  FWriter = nullptr;
+  FBadFileCreator = nullptr;
+  FPendingCount = 0;
+  Global().Debug("TGridDataConverter.Init ConvertItem.Prepare");
+  FItem->Prepare();
+  Global().Debug("TGridDataConverter.Init DataReader");
+  FReader = FItem->DataReader();
+  Global().Debug("TGridDataConverter.Init DataWriter");
+  FWriter = FItem->DataWriter();
+  Global().Debug("TGridDataConverter.Init BadFileCreator");
+  FBadFileCreator = &FItem->BadFileCreator();
+  SetMaxErrors(FItem->MaxErrors());
+  Status().SourceDescription = FReader->Description();
+  Status().DestDescription = FWriter->DescText();
+  Global().Debug("TGridDataConverter.SetupNeedDebugOnRecordLevel: -1");
+  Global().Debug("TGridDataConverter.Init DataReader.Open");
+  FReader->Open();
+  Global().Debug("TGridDataConverter.Init ConvertItem.DoAfterDataReaderOpen");
+  FItem->DoAfterDataReaderOpen();
+  Global().Debug("TGridDataConverter.Init BadFileCreator.StartCreate");
+  FBadFileCreator->StartCreate();
+  FColumnCount = FReader->ColumnCount();
+}
+
+void TGridDataConverter::StartConvert() {
+  TIterativeConverter::StartConvert();
+  try {
+    // In an N-to-1 run the writer begins with the first item that gets this far.
+    if (!FItem->IsNTo1Part() || FStartedWriter != FWriter) {
+      Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
+      FWriter->BeforeWork();
+      FStartedWriter = FWriter;
+    }
+    Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
+    if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    Global().Debug("TGridDataConverter.StartConvert Done");
+  } catch (const std::exception& e) {
+    ReportException(e.what());
+    throw Error(e.what());
+  }
+}
+
+void TGridDataConverter::AfterLoop() {
+  if (!FWriter->HoldsRowsUntilCommit()) return;
+  try {
+    FWriter->Flush();
+    FPendingCount = 0;
+  } catch (const std::exception& e) {
+    HandleBatchFailure(e.what());
+  }
+  UpdateProgress(true);
+}
+
+void TGridDataConverter::EndConvert() {
+  try {
+    if (!FItem->IsNTo1Part() || FItem->IsLastItem()) {
+      Global().Debug("TGridDataConverter.EndConvert DataWriter.AfterWork");
+      FStartedWriter = nullptr;
+      FWriter->AfterWork();
+    }
+    Global().Debug("TGridDataConverter.EndConvert Done");
+  } catch (const std::exception& e) {
+    ReportException(e.what());
+    return;
+  }
+  if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
+  TIterativeConverter::EndConvert();
+}
+
+void TGridDataConverter::EndStartedWriter() {
+  TDataWriter* writer = FStartedWriter;
+  if (writer == nullptr) return;
+  FStartedWriter = nullptr;
+  Global().Debug("TGridDataConverter.EndStartedWriter DataWriter.AfterWork");
+  writer->AfterWork();
+}
+
+void TGridDataConverter::Finish() {
+  if (FBadFileCreator != nullptr) FBadFileCreator->EndCreate();
+  if (FReader != nullptr) FReader->Close();
+}
+
+bool TGridDataConverter::SkipConvert() {
+  if (FReader->TotalRows() != 0) return false;
+  const TIniFile config(TPaths::ConfigIniFile());
+  return config.ReadBool("DBExport", "NotCreateEmptyExportFile", false);
+}
+
+bool TGridDataConverter::HasNext() { return FReader->HasNext(); }
+
+void TGridDataConverter::Next() {
+  try {
+    FReader->Next();
+  } catch (const std::exception& e) {
+    HandleReadError(e.what());
+  }
+}
+
+bool TGridDataConverter::TotalRowsNotKnown() { return FReader->TotalRowsNotKnown(); }
+
+void TGridDataConverter::CalcTotalRows() {
+  Status().TotalRows = FReader->TotalRows();
+  FRowLimit = FReader->RowLimit();
+  Global().Debug("CalcTotalRows: " + std::to_string(Status().TotalRows));
+}
+
+std::int32_t TGridDataConverter::RowNo() { return FReader != nullptr ? FReader->RowNo() : 0; }
+
+std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
+
+void TGridDataConverter::ConvertOneRecord() {
+  if (RejectsSurplusValues()) return;
+  FWriter->NewRecord();
+  std::string& value = FValue;
+  for (std::int32_t i = 0; i < FColumnCount; ++i) {
+    try {
+      FReader->FilteredValueInto(i, value);
+    } catch (const std::exception& e) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
+      HandleReadError(e.what());
+      return;
+    }
+    try {
+      FWriter->SetValue(i, value);
+    } catch (const std::exception& e) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.SetValue(" + std::to_string(i) + ")");
+      HandleValueError(i, value, e.what());
+      return;
+    }
+  }
+  const bool batch = FWriter->WritesInBatches();
+  const bool holds = FWriter->HoldsRowsUntilCommit();
+  if (holds) KeepPendingSourceRow();
+  try {
+    FWriter->Write();
+  } catch (const std::exception& e) {
+    const std::int32_t errors = Status().ErrorRows;
+    if (errors < kWriteErrorDebugLimit) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + FReader->PositionText() + ": " +
+                     e.what());
+    } else if (errors == kWriteErrorDebugLimit) {
+      Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write Error Count>20");
+    }
+    if (batch) {
+      HandleBatchFailure(e.what());
+    } else {
+      HandleWriteError(e.what());
+      if (holds) SettleOpenRows();
+    }
+    return;
+  }
+  if (holds && FWriter->PendingRowCount() == 0) FPendingCount = 0;
+}
+
+// A record longer than the source's columns holds values that no field takes: the row goes to
+// the bad-record file with all of them instead of being loaded without them. Empty surplus fields
+// (a delimiter at the end of the line) lose nothing and pass.
+bool TGridDataConverter::RejectsSurplusValues() {
+  const TDataReader& source = FItem->SourceReader() != nullptr ? *FItem->SourceReader() : *FReader;
+  const std::int32_t surplus = source.SurplusCount();
+  if (surplus == 0) return false;
+  std::vector<std::string> values;
+  bool holdsText = false;
+  for (std::int32_t i = 0; i < surplus; ++i) {
+    values.push_back(source.SurplusValue(i));
+    holdsText = holdsText || !Trimmed(values.back()).empty();
+  }
+  if (!holdsText) return false;
+  const std::int32_t columns = source.ColumnCount();
+  std::string error = "The record has " + std::to_string(columns + surplus) + " values, but the source only " +
+                      std::to_string(columns) + " columns; the values beyond them:";
+  for (const std::string& value : values) error += " \"" + value + "\"";
+  std::vector<std::string> row;
+  row.reserve(static_cast<std::size_t>(columns + surplus));
+  for (std::int32_t i = 0; i < columns; ++i) row.push_back(source.ColumnValue(i));
+  row.insert(row.end(), values.begin(), values.end());
+  ++Status().ErrorRows;
+  FBadFileCreator->AppendRow(row);
+  ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
+  return true;
+}
+
+void TGridDataConverter::HandleReadError(const std::string& error) {
+  ++Status().ErrorRows;
+  ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
+}
+
+void TGridDataConverter::HandleValueError(std::int32_t column, const std::string& value, const std::string& error) {
+  ++Status().ErrorRows;
+  const std::string message = "Set Value Error, at " + FReader->PositionText() + ", Col: " + std::to_string(column) +
+                              " [" + FReader->ColumnName(column) + "]" + ", Value: " + value;
+  FBadFileCreator->WriteCurrentRow();
+  ReportRowError(message, error);
+}
+
+void TGridDataConverter::HandleWriteError(const std::string& error) {
+  ++Status().ErrorRows;
+  std::string message = "Write Data Error, at: " + FReader->PositionText() + "\r\n";
+  for (std::int32_t i = 0; i < FColumnCount; ++i) {
+    const std::string value = Trimmed(FReader->ColumnValue(i));
+    message += "Col: " + std::to_string(i) + "  Value: " + value +
+               "  Length: " + std::to_string(CharacterCount(value)) + "\r\n";
+  }
+  FBadFileCreator->WriteCurrentRow();
+  ReportRowError(message, error);
+}
+
+// A failed batch: its failed rows go to the bad-record file with the texts the source had.
+void TGridDataConverter::HandleBatchFailure(const std::string& error) {
+  const std::int32_t failed = FWriter->ErrorCount();
+  Status().ErrorRows += failed;
+  std::string message = FWriter->ErrorListText();
+  if (message.empty()) message = error;
+  const std::vector<std::int32_t> indexes = FWriter->FailedRowIndexes();
+  if (!indexes.empty()) {
+    for (const std::int32_t index : indexes) {
+      if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount)
+        FBadFileCreator->AppendRow(FPendingRows[index]);
+    }
+  } else if (failed > 0) {
+    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);
+  }
+  FPendingCount = 0;
+  ReportRowError(message, error);
+}
+
+// A row written row by row failed: earlier rows of its transaction that were lost with it go to
+// the bad-record file too; the rows kept are those the writer still holds open, in order.
+void TGridDataConverter::SettleOpenRows() {
+  if (FPendingCount == 0) return;
+  const std::size_t open = FPendingCount - 1;  // the failed row itself is the last one kept
+  std::vector<bool> lost(open, false);
+  for (const std::int32_t index : FWriter->FailedRowIndexes()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
+    lost[static_cast<std::size_t>(index)] = true;
+    ++Status().ErrorRows;
+    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)]);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < open; ++i) {
+    if (lost[i]) continue;
+    if (kept != i) std::swap(FPendingRows[kept], FPendingRows[i]);
+    ++kept;
+  }
+  FPendingCount = kept;
+}
+
+void TGridDataConverter::KeepPendingSourceRow() {
+  TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
+  if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
+  std::vector<std::string>& row = FPendingRows[FPendingCount++];
+  const std::int32_t n = source->ColumnCount();
+  row.resize(static_cast<std::size_t>(n));
+  for (std::int32_t i = 0; i < n; ++i) source->ColumnValueInto(i, row[static_cast<std::size_t>(i)]);
+}
+
+}  // namespace corvina
