@@ -35,7 +35,8 @@ std::unique_ptr<TConvertSession> NewSession(std::unique_ptr<TConvertTypeOptions>
                                                                           "TSourceSetChoiceOptions"));
   }
   auto sourceOptions = TRttiUtil::CastTo<TSourceOptions>(factory.NewSourceOptions(sourceType), "TSourceOptions");
-  if (auto* fileSource = dynamic_cast<TFileSourceOptions*>(sourceOptions.get())) fileSource->SetWindowedRun(IsWindowedRun());
+  if (auto* fileSource = dynamic_cast<TFileSourceOptions*>(sourceOptions.get()))
+    fileSource->SetWindowedRun(IsWindowedRun());
   sourceSet->SetSourceOptions(std::move(sourceOptions));
 
   auto destSet = TRttiUtil::CastTo<TDestSetOptions>(factory.NewDestSetOptions(*typeOptions), "TDestSetOptions");

@@ -9,18 +9,18 @@
 #include "app/CmdLineConsole.h"
 #include "app/CmdLineOutputer.h"
 #include "app/CmdLineProcessor.h"
-#include "db/DBObjectFactory.h"
-#include "base/Errors.h"
-#include "base/Log.h"
 #include "app/SessionObjectFactory.h"
 #include "app/SniffJob.h"
+#include "base/Errors.h"
+#include "base/Log.h"
 #include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
-#include "run/SessionExecutor.h"
 #include "model/ConvertSession.h"
 #include "model/SessionFiles.h"
 #include "platform/Codec.h"
 #include "platform/IniFile.h"
+#include "run/SessionExecutor.h"
 
 namespace corvina {
 
@@ -57,11 +57,7 @@ std::string ReadScriptFile(const std::string& path) {
   return text;
 }
 
-TDBLogon& LogonOf(TDBObjectFactory& factory) {
-  auto* logon = dynamic_cast<TDBLogon*>(factory.Logon());
-  if (logon == nullptr) throw Error("The " + factory.KindText() + " logon is not available in this build");
-  return *logon;
-}
+TDBLogon& LogonOf(TDBObjectFactory& factory) { return *factory.Logon(); }
 
 }  // namespace
 
@@ -181,9 +177,7 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
   try {
     const std::string sql = ReadScriptFile(FSqlFile);
     Logger().Info(MaskSqlPasswords(sql));
-    auto* executor = dynamic_cast<TSqlExecutor*>(factory->SqlExecutor());
-    if (executor == nullptr) throw Error("The SQL executor is not available in this build");
-    if (!executor->Execute(sql)) Result().Fail();
+    if (!factory->SqlExecutor()->Execute(sql)) Result().Fail();
   } catch (const std::exception& e) {
     // A server message may quote the statement that failed.
     Logger().Error("exception: " + MaskSqlPasswords(e.what()));

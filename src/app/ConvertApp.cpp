@@ -1,7 +1,7 @@
 #include "app/ConvertApp.h"
 
-#include "base/Errors.h"
 #include "app/SessionObjectFactory.h"
+#include "base/Errors.h"
 #include "model/LogonBatchFileCreator.h"
 #include "model/SessionManager.h"
 

@@ -6,8 +6,8 @@
 
 namespace corvina {
 
+class TDBLogonOption;
 class TLogonBatchFileCreator;
-class TObject;
 class TSessionManager;
 class TSessionObjectFactory;
 
@@ -27,8 +27,8 @@ class TConvertApp : public TDataApp {
   virtual std::unique_ptr<TSessionObjectFactory> CreateSessionObjectFactory() = 0;
   virtual bool FormatDBDateTimes() const { return false; }
   // The logon options (TDBLogonOption) of the two sides; null when a side has none.
-  virtual TObject* GetSourceLogonOption() const = 0;
-  virtual TObject* GetDestLogonOption() const = 0;
+  virtual TDBLogonOption* GetSourceLogonOption() const = 0;
+  virtual TDBLogonOption* GetDestLogonOption() const = 0;
 
   // The singleton as TConvertApp; raises "TConvertApp not create." when there is none.
   static TConvertApp& ConvertApp();

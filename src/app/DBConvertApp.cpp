@@ -5,11 +5,11 @@
 
 #include "app/CmdLineConsole.h"
 #include "app/CmdLineProcessor.h"
-#include "db/DBObjectFactory.h"
-#include "load/DBConvertObjectFactory.h"
 #include "base/Errors.h"
+#include "db/DBObjectFactory.h"
 #include "db/LogonOption.h"
 #include "db/UniConnection.h"
+#include "load/DBConvertObjectFactory.h"
 
 namespace corvina {
 
@@ -102,11 +102,11 @@ void TDBConvertApp::FreeDBFactories() {
   FDestConvertFactory.reset();
 }
 
-TObject* TDBConvertApp::GetSourceLogonOption() const {
+TDBLogonOption* TDBConvertApp::GetSourceLogonOption() const {
   return FSourceDBFactory ? FSourceDBFactory->LogonOption() : nullptr;
 }
 
-TObject* TDBConvertApp::GetDestLogonOption() const {
+TDBLogonOption* TDBConvertApp::GetDestLogonOption() const {
   return FDestDBFactory != nullptr ? FDestDBFactory->LogonOption() : nullptr;
 }
 

@@ -20,8 +20,8 @@ class TDBConvertApp : public TConvertApp {
   std::string GetSystemInfo() const override;
   void CreateDBFactories() override;
   void FreeDBFactories() override;
-  TObject* GetSourceLogonOption() const override;
-  TObject* GetDestLogonOption() const override;
+  TDBLogonOption* GetSourceLogonOption() const override;
+  TDBLogonOption* GetDestLogonOption() const override;
   virtual void InitSourceDBKind();
   virtual void InitDestDBKind();
   virtual bool SourceAndDestShareDatabase() const { return false; }

@@ -7,10 +7,10 @@
 #include "base/RttiUtil.h"
 #include "base/TextUtil.h"
 #include "engine/Outputer.h"
-#include "run/IterativeConverter.h"
-#include "run/SessionExecutor.h"
 #include "model/ConvertTypeOptions.h"
 #include "platform/IniFile.h"
+#include "run/IterativeConverter.h"
+#include "run/SessionExecutor.h"
 
 namespace corvina {
 

@@ -1,10 +1,10 @@
 #include "db/DBLogon.h"
 
-#include "db/DBObjectFactory.h"
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "base/RttiUtil.h"
 #include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
 #include "db/SshTunnel.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"

@@ -5,17 +5,13 @@
 
 #include "base/RttiUtil.h"
 #include "base/TextUtil.h"
-#include "db/UniConnection.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
 #include "db/SqlExecutor.h"
+#include "db/UniConnection.h"
 
 namespace corvina {
-
-namespace {
-
-}  // namespace
 
 std::string TDBKinds::Normalize(const std::string& kindOrProvider) {
   static constexpr std::array<std::pair<const char*, const char*>, 5> kContains{{

@@ -1,13 +1,10 @@
 #include "db/TableInfo.h"
-#include "base/TextUtil.h"
 
 #include <algorithm>
 
+#include "base/TextUtil.h"
+
 namespace corvina {
-
-namespace {
-
-}  // namespace
 
 void TNameValueList::Set(const std::string& name, std::string value) {
   for (TItem& item : FItems) {

@@ -10,9 +10,9 @@
 #include <filesystem>
 #include <system_error>
 
+#include "base/Clock.h"
 #include "base/Errors.h"
 #include "base/TextUtil.h"
-#include "base/Clock.h"
 #include "platform/Codec.h"
 
 namespace corvina {

@@ -1,7 +1,7 @@
 #include "load/MysqlWriter.h"
 
-#include "db/DBObjectFactory.h"
 #include "base/RttiUtil.h"
+#include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "formats/MysqlDateFormatParser.h"
 #include "load/SqlCreator.h"

@@ -2,11 +2,11 @@
 
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "base/RttiUtil.h"
 #include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
-#include "db/DBObjectFactory.h"
-#include "base/RttiUtil.h"
 #include "formats/DateFormatParser.h"
 #include "formats/DateValue.h"
 #include "load/SqlCreatorFields.h"

@@ -6,21 +6,23 @@
 
 namespace corvina {
 
+class TDBLogonOption;
+
 // The application's one maker of batch files that run a session with a logon. It holds the
 // logon options of both sides (borrowed; either may be absent) for the batch file dialog, which
 // the desktop program opens with it (see TSessionDialogs); the command-line job has no dialog.
 class TLogonBatchFileCreator final : public TObject {
  public:
-  TLogonBatchFileCreator(TObject* sourceLogonOption, TObject* destLogonOption)
+  TLogonBatchFileCreator(TDBLogonOption* sourceLogonOption, TDBLogonOption* destLogonOption)
       : FSourceLogonOption(sourceLogonOption), FDestLogonOption(destLogonOption) {}
   std::string ClassName() const override { return "TLogonBatchFileCreator"; }
 
-  TObject* SourceLogonOption() const { return FSourceLogonOption; }
-  TObject* DestLogonOption() const { return FDestLogonOption; }
+  TDBLogonOption* SourceLogonOption() const { return FSourceLogonOption; }
+  TDBLogonOption* DestLogonOption() const { return FDestLogonOption; }
 
  private:
-  TObject* FSourceLogonOption;  // borrowed
-  TObject* FDestLogonOption;    // borrowed
+  TDBLogonOption* FSourceLogonOption;  // borrowed
+  TDBLogonOption* FDestLogonOption;    // borrowed
 };
 
 }  // namespace corvina

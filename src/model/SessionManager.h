@@ -5,7 +5,7 @@
 
 namespace corvina {
 
-class TObject;
+class TLogonBatchFileCreator;
 class TTaskSession;
 
 // What the session manager needs of the windows that ask for a file name and make a batch file;
@@ -15,7 +15,7 @@ struct TSessionDialogs {
   // returns whether the user confirmed, and whether "Save && Make Batch File" was chosen.
   std::function<bool(TTaskSession& session, bool& makeBatch)> SaveDialog;
   // Opens the batch file dialog for a saved session file.
-  std::function<void(const std::string& sessionFile, TObject* logonBatchFileCreator)> MakeBatchFile;
+  std::function<void(const std::string& sessionFile, TLogonBatchFileCreator* logonBatchFileCreator)> MakeBatchFile;
 };
 
 // Decides when a changed session is offered for saving, and runs the save dialog.
@@ -27,13 +27,13 @@ class TSessionManager {
   // Whether the session's file exists after the dialog; without a dialog nothing is saved.
   bool SaveWithDialog(TTaskSession& session);
 
-  void SetLogonBatchFileCreator(TObject* creator) { FLogonBatchFileCreator = creator; }  // borrowed
-  TObject* LogonBatchFileCreator() const { return FLogonBatchFileCreator; }
+  void SetLogonBatchFileCreator(TLogonBatchFileCreator* creator) { FLogonBatchFileCreator = creator; }  // borrowed
+  TLogonBatchFileCreator* LogonBatchFileCreator() const { return FLogonBatchFileCreator; }
 
   static TSessionDialogs& Dialogs();
 
  private:
-  TObject* FLogonBatchFileCreator = nullptr;  // borrowed
+  TLogonBatchFileCreator* FLogonBatchFileCreator = nullptr;  // borrowed
 };
 
 // The wizard's pages as the agent sees them: pages into options, options into pages, checks.

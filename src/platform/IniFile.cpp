@@ -407,7 +407,8 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
       doc.Insert(at, {std::string(TrimChars(key, kBlanks)) + "=" + quoted});
     }
   } else {
-    doc.Insert(doc.Count(), {"[" + std::string(TrimChars(section, kBlanks)) + "]", std::string(TrimChars(key, kBlanks)) + "=" + quoted});
+    doc.Insert(doc.Count(), {"[" + std::string(TrimChars(section, kBlanks)) + "]",
+                             std::string(TrimChars(key, kBlanks)) + "=" + quoted});
   }
   doc.Save(FFileName);
 }

@@ -8,11 +8,11 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
-#include "run/IterativeConverter.h"
 #include "engine/Outputer.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "platform/Paths.h"
+#include "run/IterativeConverter.h"
 
 namespace corvina {
 

@@ -2,12 +2,12 @@
 
 #include <mysql.h>
 
-#include "db/DBObjectFactory.h"
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
+#include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 
 namespace corvina {

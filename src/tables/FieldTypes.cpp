@@ -1,10 +1,11 @@
 #include "tables/FieldTypes.h"
-#include "base/TextUtil.h"
 
 #include <mysql.h>
 
 #include <array>
 #include <utility>
+
+#include "base/TextUtil.h"
 
 namespace corvina {
 namespace {

@@ -3,10 +3,10 @@
 #include <charconv>
 #include <cstdint>
 
-#include "db/DBObjectFactory.h"
 #include "base/Errors.h"
 #include "base/RttiUtil.h"
 #include "base/TextUtil.h"
+#include "db/DBObjectFactory.h"
 #include "formats/DateFormatParser.h"
 #include "platform/LocaleSettings.h"
 

@@ -1,5 +1,4 @@
 #include "text/FolderScanner.h"
-#include "base/TextUtil.h"
 
 #include <dirent.h>
 
@@ -8,6 +7,8 @@
 #include <sys/stat.h>
 
 #include <memory>
+
+#include "base/TextUtil.h"
 
 namespace corvina {
 

@@ -9,8 +9,8 @@
 
 #include "app/ClassRegistration.h"
 #include "app/CmdLineProcessor.h"
-#include "db/DBObjectFactory.h"
 #include "app/PelloraSessionObjectFactory.h"
+#include "db/DBObjectFactory.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -3,15 +3,15 @@
 
 #include "app/AppSettings.h"
 #include "app/Corvina.h"
-#include "db/DBObjectFactory.h"
-#include "load/DBConvertObjectFactory.h"
 #include "base/Errors.h"
 #include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "db/UniConnection.h"
 #include "engine/DataReader.h"
+#include "load/DBConvertObjectFactory.h"
 #include "platform/Registry.h"
 #include "support/TempDir.h"
 

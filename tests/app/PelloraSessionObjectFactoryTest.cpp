@@ -1,12 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "base/Errors.h"
 #include "app/PelloraSessionObjectFactory.h"
+#include "base/Errors.h"
 #include "base/RttiUtil.h"
 #include "engine/Outputer.h"
-#include "run/SessionExecutor.h"
 #include "model/ConvertTypeOptions.h"
+#include "run/SessionExecutor.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "app/ClassRegistration.h"
-#include "base/Errors.h"
 #include "app/SniffJob.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "app/ClassRegistration.h"
-#include "db/DBObjectFactory.h"
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 #include "platform/PortProbe.h"

@@ -1,15 +1,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "db/DBObjectFactory.h"
 #include "base/Errors.h"
 #include "base/RttiUtil.h"
-#include "db/UniConnection.h"
 #include "db/DBDictionary.h"
 #include "db/DBHelper.h"
 #include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "db/MysqlDbClasses.h"
 #include "db/SqlExecutor.h"
+#include "db/UniConnection.h"
 
 namespace corvina {
 namespace {

@@ -18,7 +18,6 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "db/DbTestSupport.h"
 #include "engine/Outputer.h"
-#include "run/SessionExecutor.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
@@ -27,6 +26,7 @@
 #include "model/TableDestOptions.h"
 #include "model/TxtSourceOptions.h"
 #include "platform/EventPump.h"
+#include "run/SessionExecutor.h"
 #include "support/TempDir.h"
 #include "support/TestHttp.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "base/Errors.h"
 #include "base/Clock.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 
 namespace corvina {

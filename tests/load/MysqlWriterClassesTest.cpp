@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "db/DBObjectFactory.h"
-#include "load/DBConvertObjectFactory.h"
 #include "base/RttiUtil.h"
+#include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "formats/DateFormatParser.h"
+#include "load/DBConvertObjectFactory.h"
 #include "load/LoadTestSupport.h"
 #include "load/MysqlWriter.h"
 

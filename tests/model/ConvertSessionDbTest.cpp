@@ -9,7 +9,6 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "db/DbTestSupport.h"
 #include "engine/Outputer.h"
-#include "run/SessionExecutor.h"
 #include "load/LoadTestSupport.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertSession.h"
@@ -17,6 +16,7 @@
 #include "model/ItemMapOptions.h"
 #include "model/SourceSetOptions.h"
 #include "model/TableDestOptions.h"
+#include "run/SessionExecutor.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -4,8 +4,8 @@
 #include <filesystem>
 
 #include "app/ClassRegistration.h"
-#include "base/Errors.h"
 #include "app/PelloraSessionObjectFactory.h"
+#include "base/Errors.h"
 #include "model/ConvertOptions.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/FolderChoiceOptions.h"

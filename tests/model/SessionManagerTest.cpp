@@ -6,6 +6,7 @@
 
 #include "TestTaskSession.h"
 #include "base/Object.h"
+#include "model/LogonBatchFileCreator.h"
 #include "model/SessionFiles.h"
 #include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
@@ -14,12 +15,6 @@
 
 namespace corvina {
 namespace {
-
-// Stands for the logon batch file creator, which the manager only hands on.
-class TBatchFileCreator final : public TObject {
- public:
-  std::string ClassName() const override { return "TBatchFileCreator"; }
-};
 
 class TSessionManagerTest : public ::testing::Test {
  protected:
@@ -76,14 +71,14 @@ TEST_F(TSessionManagerTest, SaveWithDialogSaysWhetherTheFileExistsAndMakesTheBat
   EXPECT_FALSE(Manager.SaveWithDialog(session)) << "no dialog: nothing saved";
 
   std::string batchFor;
-  TObject* creatorSeen = nullptr;
-  TBatchFileCreator creator;
+  TLogonBatchFileCreator* creatorSeen = nullptr;
+  TLogonBatchFileCreator creator(nullptr, nullptr);
   Manager.SetLogonBatchFileCreator(&creator);
   TSessionManager::Dialogs().SaveDialog = [&](TTaskSession& s, bool& makeBatch) {
     makeBatch = true;
     return TSessionSaver(s).Save(Dir.File("saved")).Valid;
   };
-  TSessionManager::Dialogs().MakeBatchFile = [&](const std::string& file, TObject* c) {
+  TSessionManager::Dialogs().MakeBatchFile = [&](const std::string& file, TLogonBatchFileCreator* c) {
     batchFor = file;
     creatorSeen = c;
   };

@@ -8,9 +8,9 @@
 #include "base/Log.h"
 #include "engine/BadRecordFile.h"
 #include "engine/FilterDataReader.h"
-#include "run/IterativeConverter.h"
 #include "engine/MemoryDataSource.h"
 #include "model/ConvertItem.h"
+#include "run/IterativeConverter.h"
 #include "support/TempDir.h"
 
 namespace corvina {

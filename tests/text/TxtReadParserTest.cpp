@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "support/TempDir.h"
 #include "model/TxtParseOptions.h"
+#include "support/TempDir.h"
 
 namespace corvina {
 namespace {
