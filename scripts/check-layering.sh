@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Each folder of src/ includes only folders below it:
-#   base -> platform -> formats, engine -> db, text -> tables -> load -> model -> run -> ui/*/logic -> app
-# Folders on one level do not include each other. Nothing under src/ includes app/ (the roof), no
+#   base -> platform -> formats, engine -> db, text -> tables -> load -> model -> run -> ui/*/logic
+#   -> ui/* -> app
+# Folders on one level do not include each other, except the areas of the windows (ui/<area>/logic
+# among themselves, ui/<area> among themselves). Nothing under src/ includes app/ (the roof), no
 # core folder includes a Qt header (only the widget folders ui/<area>/ may), and base/ includes
 # only the standard library. Prints every include that breaks the rule; exits 1 when there is one.
 # Usage: check-layering.sh [ROOT]   (ROOT holds src/; the repository by default)
@@ -51,6 +53,8 @@ find src -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
       to = folder(target)
       if (from == "base" && to != "base") { print file ":" line ": base/ includes only the standard library and itself (" target ")"; bad = 1; next }
       if (to == from) next
+      # The areas of the windows may use each other: widgets other widgets, logic other logic.
+      if (rank(from) == rank(to) && from ~ /^ui\//) next
       if (rank(to) < 0 || rank(to) >= rank(from)) { print file ":" line ": " from " includes " to " (" target ")"; bad = 1 }
     }
     END {

@@ -25,8 +25,8 @@ TProcessArgs& ProcessArgs() {
   return args;
 }
 
-std::function<void(const std::string&)>& ErrorReporter() {
-  static std::function<void(const std::string&)> reporter;
+TApp::TErrorReporter& ErrorReporter() {
+  static TApp::TErrorReporter reporter;
   return reporter;
 }
 
@@ -98,13 +98,13 @@ std::string TApp::AppNameOf(const std::string& exePath) {
   return name;
 }
 
-void TApp::SetErrorReporter(std::function<void(const std::string&)> reporter) { ErrorReporter() = std::move(reporter); }
+void TApp::SetErrorReporter(TErrorReporter reporter) { ErrorReporter() = std::move(reporter); }
 
 void TApp::SetUpdateCheckStarter(std::function<void()> starter) { UpdateCheckStarter() = std::move(starter); }
 
-void TApp::ShowErrorReport(const std::string& text) {
+void TApp::ShowErrorReport(const std::string& text, bool fromDatabase) {
   if (ErrorReporter()) {
-    ErrorReporter()(text);
+    ErrorReporter()(text, fromDatabase);
   } else {
     CurrentUserPrompt().ShowError(text);
   }
@@ -164,9 +164,9 @@ std::string TApp::GetSystemInfo() const {
          "System Decimal Separator: " + std::string(1, locale.DecimalSeparator);
 }
 
-void TApp::OnUnhandledException(const std::string& message) {
+void TApp::OnUnhandledException(const std::string& message, bool fromDatabase) {
   TLog::GetGlobal().Error(message);
-  if (FIsWindowed) ShowErrorReport(message);
+  if (FIsWindowed) ShowErrorReport(message, fromDatabase);
   ClearErrors();
 }
 

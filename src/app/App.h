@@ -41,8 +41,9 @@ class TApp {
   virtual std::string GetSystemInfo() const;
 
   // Logs the message at error level; in the windowed run shows the error report; then clears the
-  // error memory log. The desktop program installs this as its application-wide handler.
-  void OnUnhandledException(const std::string& message);
+  // error memory log. The desktop program installs this as its application-wide handler;
+  // fromDatabase tells an error of the database layer (the report names it "Database Error").
+  void OnUnhandledException(const std::string& message, bool fromDatabase = false);
 
   bool IsWindowed() const { return FIsWindowed; }
   const std::string& AppName() const { return FAppName; }
@@ -58,9 +59,10 @@ class TApp {
 
   // Hooks of the desktop program: the error report dialog and the background update check.
   // Without them an error report goes to the user prompt and no update check runs.
-  static void SetErrorReporter(std::function<void(const std::string&)> reporter);
+  using TErrorReporter = std::function<void(const std::string& text, bool fromDatabase)>;
+  static void SetErrorReporter(TErrorReporter reporter);
   static void SetUpdateCheckStarter(std::function<void()> starter);
-  static void ShowErrorReport(const std::string& text);
+  static void ShowErrorReport(const std::string& text, bool fromDatabase = false);
 
  protected:
   TApp();

@@ -27,6 +27,7 @@ void TAppSettings::Load() {
   const std::string configFile = TPaths::ConfigIniFile();
   DefaultFieldType.clear();
   NotCreateEmptyExportFile = false;
+  Services = TServiceAddresses::Load(configFile);
   if (!std::filesystem::exists(configFile)) return;
   const TIniFile config(configFile);
   DefaultFieldType = config.ReadString(kImportSection, kDefaultFieldTypeKey, "");

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "ui/update/logic/ServiceAddresses.h"
+
 namespace corvina {
 
 // Per-user settings that live outside sessions: "NotShowLaunch" in the registry, and the values
@@ -15,8 +17,9 @@ class TAppSettings {
   bool NotShowLaunch = false;             // true suppresses the start dialog
   std::string DefaultFieldType;           // "DBImport" / "DefaultFieldType": default column type
   bool NotCreateEmptyExportFile = false;  // "DBExport": skip a conversion whose source has no rows
+  TServiceAddresses Services;             // "Services": web services, pages, support mail
 
-  // Reads all three; a missing "NotShowLaunch" value is created empty (and reads as false).
+  // Reads them all; a missing "NotShowLaunch" value is created empty (and reads as false).
   void Load();
   // Written at once: "NotShowLaunch" as "-1"/"0", "DefaultFieldType" into config.ini.
   void SaveNotShowLaunch(bool value);

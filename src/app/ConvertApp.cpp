@@ -2,6 +2,7 @@
 
 #include "app/SessionObjectFactory.h"
 #include "base/Errors.h"
+#include "db/UniConnection.h"
 #include "model/LogonBatchFileCreator.h"
 #include "model/SessionManager.h"
 
@@ -35,6 +36,9 @@ void TConvertApp::AfterConstruction() {
     FSessionManager->SetLogonBatchFileCreator(FLogonBatchFileCreator.get());
   } catch (const Abort&) {
     throw;
+  } catch (const TDBError& e) {
+    ShowErrorReport(e.what(), true);
+    throw Abort();
   } catch (const std::exception& e) {
     ShowErrorReport(e.what());
     throw Abort();

@@ -4,6 +4,10 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
 
 #include "base/Errors.h"
 #include "base/Log.h"
@@ -33,7 +37,65 @@ std::string Fingerprint(ssh_key key) {
   return fingerprint;
 }
 
+// The length of the server's key in bits, as its owner would state it; 0 when not known.
+int KeyBits(ssh_key key) {
+  char* base64 = nullptr;
+  if (ssh_pki_export_pubkey_base64(key, &base64) != SSH_OK || base64 == nullptr) return 0;
+  const int bits = PublicKeyBits(base64);
+  ssh_string_free_char(base64);
+  return bits;
+}
+
 }  // namespace
+
+int PublicKeyBits(std::string_view base64) {
+  static constexpr std::string_view kAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string blob;
+  unsigned pending = 0;
+  int pendingBits = 0;
+  for (const char c : base64) {
+    const std::size_t value = kAlphabet.find(c);
+    if (value == std::string_view::npos) break;  // "=" padding or the end of the key text
+    pending = (pending << 6) | static_cast<unsigned>(value);
+    pendingBits += 6;
+    if (pendingBits >= 8) {
+      pendingBits -= 8;
+      blob.push_back(static_cast<char>((pending >> pendingBits) & 0xFF));
+    }
+  }
+  // SSH wire strings: a 32-bit length, then the bytes.
+  std::size_t at = 0;
+  const auto next = [&](std::string_view& part) {
+    if (blob.size() - at < 4) return false;
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) length = length << 8 | static_cast<unsigned char>(blob[at + i]);
+    at += 4;
+    if (blob.size() - at < length) return false;
+    part = std::string_view(blob).substr(at, length);
+    at += length;
+    return true;
+  };
+  std::string_view type;
+  if (!next(type)) return 0;
+  if (type == "ssh-ed25519") return 256;
+  if (type == "ecdsa-sha2-nistp256") return 256;
+  if (type == "ecdsa-sha2-nistp384") return 384;
+  if (type == "ecdsa-sha2-nistp521") return 521;
+  // RSA: e, then the modulus n; DSA: p first.
+  std::string_view number;
+  if (type == "ssh-rsa") {
+    if (!next(number) || !next(number)) return 0;
+  } else if (type == "ssh-dss") {
+    if (!next(number)) return 0;
+  } else {
+    return 0;
+  }
+  while (!number.empty() && number.front() == '\0') number.remove_prefix(1);
+  if (number.empty()) return 0;
+  int top = 0;
+  for (unsigned first = static_cast<unsigned char>(number.front()); first != 0; first >>= 1) ++top;
+  return static_cast<int>((number.size() - 1) * 8) + top;
+}
 
 TSSHConnection::TSSHConnection() = default;
 
@@ -106,7 +168,7 @@ void TSSHConnection::VerifyServerKey() {
            "replaced on purpose, remove its old entry from that file.");
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
-      if (!CurrentUserPrompt().AcceptUnknownHostKey(FHost, FPort, fingerprint))
+      if (!CurrentUserPrompt().AcceptUnknownHostKey(FHost, FPort, fingerprint, KeyBits(key.get())))
         Fail("The SSH server " + Where() + " is not known and its key " + fingerprint + " was not accepted.");
       if (ssh_session_update_known_hosts(FSession) != SSH_OK)
         Fail("Cannot record the key of the SSH server " + Where() + " in \"" + file + "\": " + ssh_get_error(FSession));

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "base/Object.h"
 
@@ -96,5 +97,10 @@ class TSSHConnection : public TObject {
   std::unique_ptr<TSshForwarder> FForwarder;
   std::string FLastForwardError;
 };
+
+// The length in bits of an SSH public key given as the base64 text of OpenSSH (".pub" files,
+// known_hosts): the modulus of RSA and DSA keys, the curve of ECDSA and Ed25519 keys; 0 for a
+// kind or text it cannot read.
+int PublicKeyBits(std::string_view base64);
 
 }  // namespace corvina

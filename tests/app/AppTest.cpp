@@ -33,7 +33,7 @@ class TAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetArgs({"/usr/bin/corvina-cli"});
-    TApp::SetErrorReporter([this](const std::string& text) { Reports.push_back(text); });
+    TApp::SetErrorReporter([this](const std::string& text, bool) { Reports.push_back(text); });
   }
   void TearDown() override {
     TApp::SetErrorReporter(nullptr);

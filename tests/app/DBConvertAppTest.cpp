@@ -35,7 +35,7 @@ class TDBConvertAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetArgs({"corvina"});
-    TApp::SetErrorReporter([this](const std::string& text) { Reports.push_back(text); });
+    TApp::SetErrorReporter([this](const std::string& text, bool) { Reports.push_back(text); });
   }
   void TearDown() override {
     TApp::SetErrorReporter(nullptr);

@@ -110,6 +110,7 @@ TEST_F(TSSHConnectionTest, CarriesTenMegabytesOfRowsBothWaysWithoutLoss) {
     ASSERT_TRUE(tunnel.Connected());
     EXPECT_EQ(FPrompt.HostKeyQuestions, 1);
     EXPECT_THAT(FPrompt.LastFingerprint, StartsWith("SHA256:"));
+    EXPECT_EQ(FPrompt.LastKeyBits, 256) << "the test server's Ed25519 key";
 
     TUniConnection db;
     ConnectThrough(tunnel, db);

@@ -36,6 +36,9 @@ run_case "Qt in the core"                 load/A.cpp       '#include <QString>' 
 run_case "Qt in window logic"             ui/wizard/logic/A.cpp '#include <QtCore/QObject>'    reject
 run_case "Qt in a widget folder"          ui/wizard/A.cpp  '#include <QWidget>'                accept
 run_case "window logic from a widget"     ui/wizard/A.cpp  '#include "ui/wizard/logic/B.h"'    accept
+run_case "another area's widgets"        ui/workspace/A.cpp '#include "ui/logon/B.h"'         accept
+run_case "another area's logic"          ui/workspace/logic/A.cpp '#include "ui/update/logic/B.h"' accept
+run_case "the application from widgets"  ui/workspace/A.cpp '#include "app/App.h"'              reject
 run_case "a widget from window logic"     ui/wizard/logic/A.cpp '#include "ui/wizard/B.h"'     reject
 run_case "an unknown folder"              misc/A.cpp       '#include "base/Errors.h"'          reject
 exit $failed

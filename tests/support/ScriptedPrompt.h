@@ -13,23 +13,35 @@ namespace corvina::test {
 class TScriptedPrompt final : public TUserPrompt {
  public:
   std::optional<bool> ConfirmAnswer;
+  std::optional<std::string> TextAnswer;  // unset: cancelled
   bool AcceptHostKey = false;
 
   std::vector<std::string> Messages;
   std::vector<std::string> Errors;
   std::vector<std::string> Questions;
+  std::vector<TConfirmKind> QuestionKinds;
   int HostKeyQuestions = 0;
   std::string LastFingerprint;
+  int LastKeyBits = 0;
 
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
   void ShowError(const std::string& text) override { Errors.push_back(text); }
-  bool Confirm(const std::string& text, bool safeAnswer) override {
+  using TUserPrompt::Confirm;
+  bool Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) override {
     Questions.push_back(text);
+    QuestionKinds.push_back(kind);
     return ConfirmAnswer.value_or(safeAnswer);
   }
-  bool AcceptUnknownHostKey(const std::string&, int, const std::string& fingerprint) override {
+  std::string AskText(const std::string&, const std::string& prompt, const std::string& defaultText,
+                      bool& ok) override {
+    Questions.push_back(prompt);
+    ok = TextAnswer.has_value();
+    return TextAnswer.value_or(defaultText);
+  }
+  bool AcceptUnknownHostKey(const std::string&, int, const std::string& fingerprint, int bits) override {
     ++HostKeyQuestions;
     LastFingerprint = fingerprint;
+    LastKeyBits = bits;
     return AcceptHostKey;
   }
 };

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace corvina::shots {
+
+// One window to picture: Make builds it with realistic content and returns it unshown (the
+// caller shows it, grabs it and deletes it). Name is the PNG's name without extension.
+struct TShot {
+  std::string Name;
+  std::function<QWidget*()> Make;
+};
+using TShotList = std::vector<TShot>;
+
+// Each area of the windows adds its own.
+void AddWorkspaceShots(TShotList& shots);
+void AddLogonShots(TShotList& shots);
+void AddUpdateShots(TShotList& shots);
+
+}  // namespace corvina::shots

@@ -1,0 +1,7 @@
+#include "Shots.h"
+
+namespace corvina::shots {
+
+void AddWorkspaceShots(TShotList& shots) { (void)shots; }
+
+}  // namespace corvina::shots

@@ -1,0 +1,80 @@
+#include "DesktopStart.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include <QTimer>
+#include <QtGlobal>
+
+#include "app/AppSettings.h"
+#include "app/ClassRegistration.h"
+#include "app/Corvina.h"
+#include "app/DBConvertApp.h"
+#include "base/Log.h"
+#include "platform/Paths.h"
+#include "ui/update/ErrorReport.h"
+#include "ui/workspace/DesktopApplication.h"
+#include "ui/workspace/MainForm.h"
+#include "ui/workspace/QtServices.h"
+#include "ui/workspace/UiClasses.h"
+#include "ui/workspace/logic/UnhandledErrors.h"
+
+namespace corvina {
+
+namespace {
+
+// Without a display Qt ends the process from inside QApplication's constructor: say why, exit 1.
+void ExitOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
+  if (type == QtFatalMsg) std::_Exit(1);
+}
+
+}  // namespace
+
+int RunDesktop(int argc, char** argv) {
+  qInstallMessageHandler(ExitOnFatal);
+  TDesktopApplication qtApp(argc, argv);
+  qInstallMessageHandler(nullptr);
+  QApplication::setApplicationName(TPellora::kWindowTitle);
+
+  TQtEventPump pump;
+  TQtUserPrompt prompt;
+  TQtFileChooser chooser;
+  SetCurrentEventPump(&pump);
+  SetCurrentUserPrompt(&prompt);
+  SetCurrentFileChooser(&chooser);
+
+  RegisterStartupClasses();
+  RegisterUiClasses();
+  SetUnhandledErrorHandler([](const std::string& message, bool fromDatabase) {
+    if (TApp::HasInstance()) {
+      TApp::Instance().OnUnhandledException(message, fromDatabase);
+    } else {
+      TLog::GetGlobal().Error(message);
+      ShowErrorReport(message, fromDatabase);
+    }
+  });
+  TApp::SetErrorReporter([](const std::string& text, bool fromDatabase) { ShowErrorReport(text, fromDatabase); });
+  // The update check comes after the main window shows; it arrives with the update service.
+  TApp::SetUpdateCheckStarter([] {});
+  TPellora::SetWindowedRunner([](TPellora& app) {
+    SetErrorReportContext({TAppSettings::Current().Services, [&app] { return app.GetSystemInfo(); }});
+    TMainFormContext context;
+    context.DestFactory = app.DestDBFactory();
+    context.ShowStartOnLaunch = !TAppSettings::Current().NotShowLaunch;
+    context.SaveNotShowLaunch = [](bool notShow) { TAppSettings::Current().SaveNotShowLaunch(notShow); };
+    context.Services = TAppSettings::Current().Services;
+    context.DestDBInfo = [&app] { return app.GetDestDBInfo(); };
+    TMainForm form(context);
+    form.show();
+    return QApplication::exec();
+  });
+  const int status = RunCorvina(argc, argv);
+  SetCurrentFileChooser(nullptr);
+  SetCurrentUserPrompt(nullptr);
+  SetCurrentEventPump(nullptr);
+  return status;
+}
+
+}  // namespace corvina

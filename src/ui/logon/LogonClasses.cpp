@@ -1,0 +1,7 @@
+#include "ui/logon/LogonClasses.h"
+
+namespace corvina {
+
+void RegisterLogonUiClasses() {}
+
+}  // namespace corvina

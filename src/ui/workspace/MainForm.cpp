@@ -1,0 +1,334 @@
+#include "ui/workspace/MainForm.h"
+
+#include <filesystem>
+
+#include <QAction>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QTabBar>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "platform/Paths.h"
+#include "platform/UserPrompt.h"
+#include "ui/workspace/DialogFactory.h"
+#include "ui/workspace/FormManager.h"
+#include "ui/workspace/MDIPager.h"
+#include "ui/workspace/ShellOpen.h"
+#include "ui/workspace/logic/DBFacade.h"
+#include "ui/workspace/logic/UnhandledErrors.h"
+
+namespace corvina {
+
+namespace {
+
+// Where the HTML help lives: installed beside the program, or in the source tree of a build.
+std::string HelpFolder() {
+  const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
+  for (const auto& candidate : {exe / "../share/corvina/help", exe / "../docs/help", exe / "../../docs/help"}) {
+    std::error_code ec;
+    if (std::filesystem::is_directory(candidate, ec)) return std::filesystem::weakly_canonical(candidate, ec).string();
+  }
+  return (exe / "../share/corvina/help").string();
+}
+
+// Lays the sub-windows side by side, in columns or in rows.
+void TileSubWindows(QMdiArea& area, bool columns) {
+  const QList<QMdiSubWindow*> windows = area.subWindowList();
+  if (windows.isEmpty()) return;
+  const QRect space = area.viewport()->rect();
+  const int n = static_cast<int>(windows.size());
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* window = windows[i];
+    window->showNormal();
+    if (columns) {
+      const int width = space.width() / n;
+      window->setGeometry(i * width, 0, width, space.height());
+    } else {
+      const int height = space.height() / n;
+      window->setGeometry(0, i * height, space.width(), height);
+    }
+  }
+}
+
+}  // namespace
+
+TMainForm::TMainForm(TMainFormContext context, QWidget* parent) : QMainWindow(parent), FContext(std::move(context)) {
+  setObjectName("MainForm");
+  FState.HasHomepage = !FContext.Services.Homepage.empty();
+  FState.HasSupportMail = !FContext.Services.SupportMail.empty();
+  if (FContext.DestFactory != nullptr) FFacade = std::make_unique<TDBFacade>(*FContext.DestFactory);
+  BuildPanels();
+  FFormManager = std::make_unique<TDBConvertFormManager>(*this, *FPager);
+  FWorkspace = std::make_unique<TWorkspace>(*FFormManager);
+  FDialogFactory = std::make_unique<TDialogFactory>(*this, [this](TMainCommand command) { Run(command); });
+  BuildActions();
+  BuildMenus();
+  BuildToolBar();
+  setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
+  resize(1024, 700);
+  UpdateActions();
+}
+
+TMainForm::~TMainForm() = default;
+
+QAction* TMainForm::Action(TMainCommand command) const { return FActions[static_cast<int>(command)]; }
+
+void TMainForm::BuildPanels() {
+  FLeftPanel = new QWidget(this);
+  FSchemaLabel = new QLabel("Schema", FLeftPanel);
+  FSchemaBox = new QComboBox(FLeftPanel);
+  FSchemaBox->setObjectName("cbbSchema");
+  FSchemaBox->setEnabled(false);
+  FTree = new QTreeWidget(FLeftPanel);
+  FTree->setObjectName("tvObjects");
+  FTree->setHeaderHidden(true);
+  auto* left = new QVBoxLayout(FLeftPanel);
+  left->setContentsMargins(4, 4, 4, 4);
+  left->addWidget(FSchemaLabel);
+  left->addWidget(FSchemaBox);
+  left->addWidget(FTree, 1);
+
+  FPager = new TMDIPager(this);
+  FPager->SetSupportAddress(FContext.Services.SupportMail);
+  connect(FPager->TabBar(), &QTabBar::tabBarClicked, this, [this] { UpdateActions(); });
+  connect(FPager->Area(), &QMdiArea::subWindowActivated, this, [this] { UpdateActions(); });
+
+  auto* splitter = new QSplitter(Qt::Horizontal, this);
+  splitter->addWidget(FLeftPanel);
+  splitter->addWidget(FPager);
+  splitter->setStretchFactor(1, 1);
+  splitter->setSizes({kLeftPanelWidth, 1024 - kLeftPanelWidth});
+  setCentralWidget(splitter);
+}
+
+void TMainForm::BuildActions() {
+  for (int i = 0; i < kMainCommandCount; ++i) {
+    const auto command = static_cast<TMainCommand>(i);
+    const TMainCommandInfo& info = TMainFormCommands::Info(command);
+    auto* action = new QAction(info.Caption, this);
+    const QString hint = info.Hint[0] != '\0' ? QString(info.Hint) : QString(info.Caption).remove('&');
+    action->setToolTip(hint);
+    action->setStatusTip(hint);
+    connect(action, &QAction::triggered, this, [this, command] { Guarded([&] { Run(command); }); });
+    FActions[i] = action;
+  }
+  Action(TMainCommand::Logon)->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
+  Action(TMainCommand::Logoff)->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
+  Action(TMainCommand::SqlQuery)->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+  Action(TMainCommand::SelectTask)->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  Action(TMainCommand::ImportData)->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
+  Action(TMainCommand::OpenSessionFile)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
+  Action(TMainCommand::Exit)->setShortcut(QKeySequence::Quit);
+}
+
+void TMainForm::BuildMenus() {
+  const auto add = [this](QMenu* menu, std::initializer_list<TMainCommand> commands) {
+    for (const TMainCommand command : commands) menu->addAction(Action(command));
+  };
+  QMenu* file = menuBar()->addMenu("&File");
+  add(file, {TMainCommand::SqlQuery, TMainCommand::OpenSqlFile});
+  QMenu* loadSession = file->addMenu("Load Session");
+  add(loadSession, {TMainCommand::LoadFileSession, TMainCommand::LoadFolderSession});
+  file->addSeparator();
+  add(file, {TMainCommand::Exit});
+  QMenu* database = menuBar()->addMenu("&Database");
+  add(database, {TMainCommand::Logon, TMainCommand::Logoff, TMainCommand::DatabaseInformation});
+  QMenu* wizard = menuBar()->addMenu("&Wizard");
+  add(wizard, {TMainCommand::ImportFromFile, TMainCommand::ImportFromFolder});
+  QMenu* tools = menuBar()->addMenu("&Tools");
+  add(tools, {TMainCommand::CreateBatchFile, TMainCommand::ScheduledTasks});
+  QMenu* options = menuBar()->addMenu("&Options");
+  add(options, {TMainCommand::Settings});
+  QMenu* window = menuBar()->addMenu("&Window");
+  add(window, {TMainCommand::WindowArrange, TMainCommand::WindowCascade, TMainCommand::WindowClose,
+               TMainCommand::WindowMinimizeAll, TMainCommand::WindowTileHorizontally,
+               TMainCommand::WindowTileVertically});
+  QMenu* help = menuBar()->addMenu("&Help");
+  add(help, {TMainCommand::Content, TMainCommand::ShowLog, TMainCommand::OpenExceptionFile});
+  help->addSeparator();
+  add(help, {TMainCommand::Homepage, TMainCommand::SupportEmail, TMainCommand::CheckUpdate});
+  help->addSeparator();
+  add(help, {TMainCommand::About});
+
+  FImportDataMenu = new QMenu(this);
+  add(FImportDataMenu, {TMainCommand::ImportFromFile, TMainCommand::ImportFromFolder});
+  FOpenSessionMenu = new QMenu(this);
+  add(FOpenSessionMenu, {TMainCommand::LoadFileSession, TMainCommand::LoadFolderSession});
+}
+
+void TMainForm::BuildToolBar() {
+  QToolBar* bar = addToolBar("Main");
+  bar->setObjectName("ToolBar");
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  bar->addAction(Action(TMainCommand::Logon));
+  bar->addAction(Action(TMainCommand::Logoff));
+  bar->addSeparator();
+  bar->addAction(Action(TMainCommand::SqlQuery));
+  // The two drop-down buttons open their menus when clicked themselves.
+  const auto dropDown = [&](TMainCommand command, QMenu* menu) {
+    auto* button = new QToolButton(bar);
+    button->setDefaultAction(Action(command));
+    button->setMenu(menu);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    bar->addWidget(button);
+    return button;
+  };
+  FImportDataButton = dropDown(TMainCommand::ImportData, FImportDataMenu);
+  FOpenSessionButton = dropDown(TMainCommand::OpenSessionFile, FOpenSessionMenu);
+  bar->addAction(Action(TMainCommand::SelectTask));
+}
+
+void TMainForm::UpdateActions() {
+  FState.ChildCount = FPager->ChildCount();
+  for (int i = 0; i < kMainCommandCount; ++i) {
+    FActions[i]->setEnabled(TMainFormCommands::IsEnabled(static_cast<TMainCommand>(i), FState));
+  }
+}
+
+void TMainForm::Run(TMainCommand command) {
+  QMdiArea& area = *FPager->Area();
+  switch (command) {
+    case TMainCommand::Logon:
+      Logon();
+      return;
+    case TMainCommand::Logoff:
+      Logoff();
+      return;
+    case TMainCommand::SelectTask: {
+      bool notShow = !FContext.ShowStartOnLaunch;
+      FDialogFactory->ShowStartDialog(notShow, FContext.SaveNotShowLaunch);
+      FContext.ShowStartOnLaunch = !notShow;
+      return;
+    }
+    case TMainCommand::ShowLog:
+      FFormManager->ShowLogWindow();
+      return;
+    case TMainCommand::SqlQuery:
+      FFormManager->NewQueryWindow();
+      return;
+    case TMainCommand::ScheduledTasks:
+      FFormManager->ShowTaskList();
+      return;
+    case TMainCommand::Content:
+      ShowHelpContent();
+      return;
+    case TMainCommand::OpenExceptionFile:
+      OpenExceptionFile();
+      return;
+    case TMainCommand::Homepage:
+      ShellOpen(FContext.Services.Homepage);
+      return;
+    case TMainCommand::SupportEmail:
+      ShellOpen("mailto:" + FContext.Services.SupportMail);
+      return;
+    case TMainCommand::About:
+      FDialogFactory->ShowAbout(FContext.Services);
+      return;
+    case TMainCommand::Exit:
+      close();
+      return;
+    case TMainCommand::ImportData:
+      FImportDataButton->showMenu();
+      return;
+    case TMainCommand::OpenSessionFile:
+      FOpenSessionButton->showMenu();
+      return;
+    case TMainCommand::WindowArrange:
+    case TMainCommand::WindowTileVertically:
+      TileSubWindows(area, true);
+      return;
+    case TMainCommand::WindowTileHorizontally:
+      TileSubWindows(area, false);
+      return;
+    case TMainCommand::WindowCascade:
+      area.cascadeSubWindows();
+      return;
+    case TMainCommand::WindowClose:
+      if (QMdiSubWindow* active = area.activeSubWindow()) active->close();
+      return;
+    case TMainCommand::WindowMinimizeAll:
+      for (QMdiSubWindow* window : area.subWindowList()) window->showMinimized();
+      return;
+    case TMainCommand::DatabaseInformation:
+    case TMainCommand::ImportFromFile:
+    case TMainCommand::ImportFromFolder:
+    case TMainCommand::OpenSqlFile:
+    case TMainCommand::LoadFileSession:
+    case TMainCommand::LoadFolderSession:
+    case TMainCommand::CreateBatchFile:
+    case TMainCommand::Settings:
+    case TMainCommand::CheckUpdate:
+      CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
+      return;
+  }
+}
+
+bool TMainForm::Logon() {
+  if (!FFacade || !FFacade->Logon()) return false;
+  EnterLoggedOn();
+  return true;
+}
+
+bool TMainForm::Logoff() {
+  if (!FFacade || !FFacade->Logoff()) return false;
+  EnterLoggedOff();
+  return true;
+}
+
+void TMainForm::EnterLoggedOn() {
+  FState.LoggedOn = true;
+  setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
+  UpdateActions();
+}
+
+void TMainForm::EnterLoggedOff() {
+  FState.LoggedOn = false;
+  FSchemaBox->clear();
+  FSchemaBox->setEnabled(false);
+  FTree->clear();
+  setWindowTitle(TMainFormCommands::kCaptionLoggedOff);
+  FFormManager->CloseAllChildren();
+  UpdateActions();
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (FShownOnce) return;
+  FShownOnce = true;
+  // After the window is on screen: the logon dialog, then the start dialog.
+  QTimer::singleShot(0, this, [this] { Guarded([this] { FirstShow(); }); });
+}
+
+void TMainForm::FirstShow() {
+  if (FFacade && !FFacade->IsConnected()) Run(TMainCommand::Logon);
+  bool notShow = !FContext.ShowStartOnLaunch;
+  FDialogFactory->ShowStartDialogOnce(FFacade && FFacade->IsConnected(), notShow, FContext.SaveNotShowLaunch);
+  FContext.ShowStartOnLaunch = !notShow;
+}
+
+void TMainForm::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  FPager->TabBar()->setFixedWidth(std::max(0, width() - FLeftPanel->width()));
+}
+
+void TMainForm::OpenExceptionFile() {
+  // The folder is made when missing; a file that was never written is reported as missing.
+  ShellOpen(TPaths::ExceptionLogFile());
+}
+
+void TMainForm::ShowHelpContent() { ShellOpen(HelpFolder() + "/index.html"); }
+
+}  // namespace corvina

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+
+#include "ui/update/logic/ServiceAddresses.h"
+#include "ui/workspace/logic/MainFormCommands.h"
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenu;
+class QToolButton;
+class QTreeWidget;
+
+namespace corvina {
+
+class TDBFacade;
+class TDBObjectFactory;
+class TDBConvertFormManager;
+class TDialogFactory;
+class TMDIPager;
+class TWorkspace;
+
+// What the main window needs of the application, handed over by the desktop program's start.
+struct TMainFormContext {
+  TDBObjectFactory* DestFactory = nullptr;  // borrowed; the application's destination database
+  bool ShowStartOnLaunch = true;
+  std::function<void(bool notShowLaunch)> SaveNotShowLaunch;
+  TServiceAddresses Services;
+  std::function<std::string()> DestDBInfo;
+};
+
+// The main window: the database object tree on the left, the child windows with their tab strip
+// on the right, every command with its enable rule.
+class TMainForm final : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  static constexpr int kLeftPanelWidth = 233;
+
+  explicit TMainForm(TMainFormContext context, QWidget* parent = nullptr);
+  ~TMainForm() override;
+
+  QAction* Action(TMainCommand command) const;
+  TMDIPager& Pager() const { return *FPager; }
+  TDBConvertFormManager& FormManager() const { return *FFormManager; }
+  TDialogFactory& Dialogs() const { return *FDialogFactory; }
+  bool LoggedOn() const { return FState.LoggedOn; }
+  QComboBox* SchemaBox() const { return FSchemaBox; }
+  QTreeWidget* Tree() const { return FTree; }
+
+  // The commands, also run by the start dialog.
+  void Run(TMainCommand command);
+  // "Logon" and "Logoff" as the menu runs them; true when the state changed.
+  bool Logon();
+  bool Logoff();
+  // Enables every command by the state.
+  void UpdateActions();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+ private:
+  void BuildActions();
+  void BuildMenus();
+  void BuildToolBar();
+  void BuildPanels();
+  void EnterLoggedOn();
+  void EnterLoggedOff();
+  void FirstShow();
+  void OpenExceptionFile();
+  void ShowHelpContent();
+
+  TMainFormContext FContext;
+  TMainFormState FState;
+  std::unique_ptr<TDBFacade> FFacade;
+  std::unique_ptr<TDialogFactory> FDialogFactory;
+  std::unique_ptr<TDBConvertFormManager> FFormManager;
+  std::unique_ptr<TWorkspace> FWorkspace;
+  QAction* FActions[kMainCommandCount] = {};
+  QToolButton* FImportDataButton = nullptr;
+  QToolButton* FOpenSessionButton = nullptr;
+  QMenu* FImportDataMenu = nullptr;
+  QMenu* FOpenSessionMenu = nullptr;
+  QWidget* FLeftPanel = nullptr;
+  QLabel* FSchemaLabel = nullptr;
+  QComboBox* FSchemaBox = nullptr;
+  QTreeWidget* FTree = nullptr;
+  TMDIPager* FPager = nullptr;  // owned by its Qt parent
+  bool FShownOnce = false;
+};
+
+}  // namespace corvina

@@ -1,0 +1,14 @@
+// The main of the widget tests: one QApplication for the whole run, offscreen unless a platform
+// is asked for, so that test discovery needs no display.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <QApplication>
+
+int main(int argc, char** argv) {
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
