@@ -14,7 +14,7 @@ bash scripts/check-layering.sh
 bash scripts/check-headers.sh "$jobs"
 
 echo "== build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_WERROR=ON
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCORVINA_WERROR=ON -DCORVINA_GUI=ON
 cmake --build build -j "$jobs"
 
 started=()
@@ -35,15 +35,22 @@ done
 echo "== tests"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
+echo "== screenshots"
+bash scripts/screenshots.sh build/screenshots
+
 echo "== sanitizer build (clang, AddressSanitizer + UBSan, fuzz targets)"
 CC=clang-14 CXX=clang++-14 cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-  -DCORVINA_WERROR=ON -DCORVINA_SANITIZE=ON -DCORVINA_FUZZ=ON -DCORVINA_BENCH=OFF
+  -DCORVINA_WERROR=ON -DCORVINA_SANITIZE=ON -DCORVINA_FUZZ=ON -DCORVINA_BENCH=OFF -DCORVINA_GUI=ON
 cmake --build build-san -j "$jobs"
 
 echo "== unit tests under sanitizers (non-UTC time zone)"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 (cd build-san && TZ=America/Sao_Paulo ctest -L unit --output-on-failure -j "$jobs" --timeout 900)
+
+echo "== widget tests under sanitizers (comma-decimal locale)"
+(cd build-san && LC_ALL=$(locale -a | grep -i -m1 '^de_DE.utf' || echo C.UTF-8) ctest -L ui -LE 'db|ssh' \
+  --output-on-failure -j "$jobs" --timeout 900)
 
 echo "== fuzz runs (${fuzz_seconds}s each)"
 for fuzzer in build-san/fuzz/fuzz_*; do

@@ -79,8 +79,8 @@ std::unique_ptr<TDBHelper> TDBObjectFactory::CreateDBHelper(const std::string& k
 }
 
 std::unique_ptr<TDBLogonDialog> TDBObjectFactory::CreateLogonForm(const std::string& kind) {
-  return TRttiUtil::CastTo<TDBLogonDialog>(
-      TRttiUtil::CreateComponent(TDBKinds::ClassName(kind, TDBKinds::kLogonForm), nullptr), "TDBLogonDialog");
+  // The dialog has no owner: the logon driver holds it.
+  return TRttiUtil::CreateAs<TDBLogonDialog>(TDBKinds::ClassName(kind, TDBKinds::kLogonForm), "TDBLogonDialog");
 }
 
 std::unique_ptr<TDBLogonOption> TDBObjectFactory::CreateLogonOption(const std::string& kind) {

@@ -6,7 +6,10 @@ namespace corvina {
 
 void TCmdLineUserPrompt::ShowMessage(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
 
-void TCmdLineUserPrompt::ShowError(const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); }
+void TCmdLineUserPrompt::ShowError(const std::string& text, const std::string& title) {
+  (void)title;
+  std::fprintf(stderr, "%s\n", text.c_str());
+}
 
 bool TCmdLineUserPrompt::Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) {
   (void)text;

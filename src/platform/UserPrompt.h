@@ -14,7 +14,9 @@ class TUserPrompt {
  public:
   virtual ~TUserPrompt() = default;
   virtual void ShowMessage(const std::string& text) = 0;
-  virtual void ShowError(const std::string& text) = 0;
+  // An error box with its title ("Error" unless told otherwise).
+  virtual void ShowError(const std::string& text, const std::string& title) = 0;
+  void ShowError(const std::string& text) { ShowError(text, "Error"); }
   // A question; the safe answer is the given default. Warning asks Yes/No with a warning icon.
   virtual bool Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) = 0;
   bool Confirm(const std::string& text, bool safeAnswer) { return Confirm(text, safeAnswer, TConfirmKind::YesNo); }
@@ -29,8 +31,9 @@ class TUserPrompt {
 class TCmdLineUserPrompt final : public TUserPrompt {
  public:
   using TUserPrompt::Confirm;
+  using TUserPrompt::ShowError;
   void ShowMessage(const std::string& text) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& title) override;
   bool Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) override;
   std::string AskText(const std::string& title, const std::string& prompt, const std::string& defaultText,
                       bool& ok) override;

@@ -18,6 +18,7 @@ class TScriptedPrompt final : public TUserPrompt {
 
   std::vector<std::string> Messages;
   std::vector<std::string> Errors;
+  std::vector<std::string> ErrorTitles;
   std::vector<std::string> Questions;
   std::vector<TConfirmKind> QuestionKinds;
   int HostKeyQuestions = 0;
@@ -25,7 +26,11 @@ class TScriptedPrompt final : public TUserPrompt {
   int LastKeyBits = 0;
 
   void ShowMessage(const std::string& text) override { Messages.push_back(text); }
-  void ShowError(const std::string& text) override { Errors.push_back(text); }
+  using TUserPrompt::ShowError;
+  void ShowError(const std::string& text, const std::string& title) override {
+    Errors.push_back(text);
+    ErrorTitles.push_back(title);
+  }
   using TUserPrompt::Confirm;
   bool Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) override {
     Questions.push_back(text);

@@ -8,11 +8,11 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
-#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QVBoxLayout>
 
+#include "platform/UserPrompt.h"
 #include "ui/workspace/logic/PagerRules.h"
 
 namespace corvina {
@@ -109,12 +109,10 @@ QWidget* TMDIPager::AddChild(const std::function<QWidget*()>& make, const QStrin
   try {
     child = make();
   } catch (const std::exception& e) {
-    const std::string address = FSupportAddress.empty() ? std::string("the support address of Corvina") : FSupportAddress;
-    QMessageBox box(QMessageBox::Critical, "System Error",
-                    "The window could not be created: " + QString::fromUtf8(e.what()) +
-                        "\nPlease report this to " + QString::fromStdString(address) + ".",
-                    QMessageBox::Ok, this);
-    box.exec();
+    const std::string address = FSupportAddress.empty() ? std::string("the support of Corvina") : FSupportAddress;
+    CurrentUserPrompt().ShowError(
+        std::string("The window could not be created: ") + e.what() + "\nPlease report this to " + address + ".",
+        "System Error");
     return nullptr;
   }
   child->setAttribute(Qt::WA_DeleteOnClose);

@@ -32,16 +32,6 @@ namespace corvina {
 
 namespace {
 
-// Where the HTML help lives: installed beside the program, or in the source tree of a build.
-std::string HelpFolder() {
-  const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
-  for (const auto& candidate : {exe / "../share/corvina/help", exe / "../docs/help", exe / "../../docs/help"}) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(candidate, ec)) return std::filesystem::weakly_canonical(candidate, ec).string();
-  }
-  return (exe / "../share/corvina/help").string();
-}
-
 // Lays the sub-windows side by side, in columns or in rows.
 void TileSubWindows(QMdiArea& area, bool columns) {
   const QList<QMdiSubWindow*> windows = area.subWindowList();

@@ -21,7 +21,9 @@ void TQtUserPrompt::ShowMessage(const std::string& text) {
   QMessageBox::information(DialogParent(), Q("Corvina"), Q(text));
 }
 
-void TQtUserPrompt::ShowError(const std::string& text) { QMessageBox::critical(DialogParent(), Q("Error"), Q(text)); }
+void TQtUserPrompt::ShowError(const std::string& text, const std::string& title) {
+  QMessageBox::critical(DialogParent(), Q(title), Q(text));
+}
 
 bool TQtUserPrompt::Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) {
   (void)safeAnswer;

@@ -25,8 +25,9 @@ class TQtEventPump final : public TThrottledEventPump {
 class TQtUserPrompt final : public TUserPrompt {
  public:
   using TUserPrompt::Confirm;
+  using TUserPrompt::ShowError;
   void ShowMessage(const std::string& text) override;
-  void ShowError(const std::string& text) override;
+  void ShowError(const std::string& text, const std::string& title) override;
   bool Confirm(const std::string& text, bool safeAnswer, TConfirmKind kind) override;
   std::string AskText(const std::string& title, const std::string& prompt, const std::string& defaultText,
                       bool& ok) override;

@@ -2,12 +2,33 @@
 
 #include <filesystem>
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QUrl>
 
 #include "platform/UserPrompt.h"
 
 namespace corvina {
+
+namespace {
+
+// A build tree sits somewhere below the source tree: build/apps/corvina, build/tests/ui/logon.
+constexpr int kBuildTreeDepth = 5;
+
+}  // namespace
+
+std::string HelpFolder() {
+  const std::filesystem::path exe = QCoreApplication::applicationDirPath().toStdString();
+  const std::filesystem::path installed = exe / "../share/corvina/help";
+  std::error_code ec;
+  if (std::filesystem::is_directory(installed, ec)) return std::filesystem::weakly_canonical(installed, ec).string();
+  std::filesystem::path folder = exe;
+  for (int level = 0; level <= kBuildTreeDepth && folder.has_relative_path(); ++level, folder = folder.parent_path()) {
+    const std::filesystem::path candidate = folder / "docs/help";
+    if (std::filesystem::is_directory(candidate, ec)) return candidate.string();
+  }
+  return std::filesystem::weakly_canonical(installed, ec).string();
+}
 
 bool ShellOpen(const std::string& target) {
   const QString text = QString::fromStdString(target);

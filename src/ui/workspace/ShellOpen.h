@@ -9,4 +9,8 @@ namespace corvina {
 // no application associated with the given filename extension."; returns whether it opened.
 bool ShellOpen(const std::string& target);
 
+// Where the HTML help lives: installed beside the program (../share/corvina/help), else the
+// docs/help folder of the source tree the program was built in. No trailing slash.
+std::string HelpFolder();
+
 }  // namespace corvina

@@ -15,7 +15,10 @@ std::string TFileChooser::QtFilter(const std::string& filter) {
   std::string out;
   for (std::size_t i = 0; i + 1 < parts.size(); i += 2) {
     std::string name = Trimmed(parts[i]);
-    const std::string patterns = Trimmed(parts[i + 1]);
+    std::string patterns = Trimmed(parts[i + 1]);
+    for (char& c : patterns) {
+      if (c == ';') c = ' ';  // Qt separates the patterns of one filter by blanks
+    }
     if (!Contains(name, "(")) name += " (" + patterns + ")";
     if (!out.empty()) out += ";;";
     out += name;

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Renders every window of the desktop program into OUT_DIR as PNG files under a virtual display,
+# with the private MariaDB of the tests for realistic content, and checks each picture: present,
+# the size of its window, more than one colour (the tool checks the last two).
+#   scripts/screenshots.sh OUT_DIR [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:?usage: screenshots.sh OUT_DIR [BUILD_DIR]}
+build=${2:-build}
+tool="$build/apps/corvina-screenshots/corvina-screenshots"
+[ -x "$tool" ] || { echo "screenshots: $tool is not built (configure with -DCORVINA_GUI=ON)"; exit 1; }
+
+eval "$(bash scripts/services/mariadb.sh start | grep '^export ')"
+rm -rf "$out"
+mkdir -p "$out"
+# Settings and saved connections of the pictures stay in a folder of their own.
+state=$(mktemp -d)
+trap 'rm -rf "$state"' EXIT
+export HOME="$state" XDG_DATA_HOME="$state/data" XDG_CONFIG_HOME="$state/config"
+unset QT_QPA_PLATFORM
+xvfb-run -a -s "-screen 0 1280x800x24" "$tool" "$out"
+
+expected=(main_logged_off main_logged_on start_dialog log_window logon_mysql logon_ssh about error_report)
+missing=0
+for name in "${expected[@]}"; do
+  [ -s "$out/$name.png" ] || { echo "screenshots: $name.png is missing"; missing=1; }
+done
+[ "$missing" -eq 0 ] || exit 1
+echo "screenshots: ${#expected[@]} windows in $out"
