@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A real import from a fresh Debian 12 machine: installs what is missing, builds corvina-cli,
-# starts the private MariaDB, creates a demo schema, runs the session files of examples/ (one
-# messy CSV into a table, a folder of branch files into another) and shows what happened.
+# A real import from a fresh Debian 12 machine: installs what is missing, builds corvina-cli and
+# the desktop program, starts the private MariaDB, creates a demo schema, runs the session files
+# of examples/ (one messy CSV into a table, a folder of branch files into another), shows what
+# happened and, when a display is present, opens the main window logged on to the demo schema.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -9,6 +10,7 @@ jobs=${CORVINA_JOBS:-$(nproc)}
 schema=corvina_demo
 work="${CORVINA_DEMO_DIR:-$root/build-demo/work}"
 cli="$root/build-demo/apps/corvina-cli/corvina-cli"
+desktop="$root/build-demo/apps/corvina/corvina"
 
 section() { printf '\n== %s\n' "$*"; }
 
@@ -17,8 +19,8 @@ bash scripts/install-deps.sh
 
 section "build (Release, build-demo/)"
 cmake -S . -B build-demo -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCORVINA_TESTS=OFF -DCORVINA_BENCH=OFF -DCORVINA_FUZZ=OFF >/dev/null
-if ! cmake --build build-demo --target corvina-cli -j "$jobs" >build-demo/build.log 2>&1; then
+  -DCORVINA_TESTS=OFF -DCORVINA_BENCH=OFF -DCORVINA_FUZZ=OFF -DCORVINA_GUI=ON >/dev/null
+if ! cmake --build build-demo --target corvina-cli corvina -j "$jobs" >build-demo/build.log 2>&1; then
   grep -E 'error|FAILED' build-demo/build.log | head -n 20
   echo "demo: the build failed, see build-demo/build.log" >&2
   exit 1
@@ -97,3 +99,12 @@ section "summary"
 echo "orders.ldr    exit status $status_orders (0 all loaded, 1 failed, 2 rows rejected)"
 echo "branches.ldm  exit status $status_branches"
 echo "work folder   $work"
+
+section "desktop program"
+if [ -n "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  # Logged on with the [TargetDB] section of the 1-to-1 session, so the window opens on the demo schema.
+  CORVINA_LOGON_FILE="$work/orders.ldr" "$desktop" >"$work/desktop.log" 2>&1 &
+  echo "opened the main window (pid $!), logged on to $schema; its output goes to $work/desktop.log"
+else
+  echo "no display: run $desktop on a desktop to open the main window"
+fi

@@ -10,6 +10,8 @@
 #include <QWidget>
 
 #include "Shots.h"
+#include "app/ClassRegistration.h"
+#include "ui/workspace/UiClasses.h"
 
 namespace {
 
@@ -28,6 +30,8 @@ bool IsFlat(const QImage& image) {
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
+  corvina::RegisterStartupClasses();
+  corvina::RegisterUiClasses();
   if (argc < 2) {
     std::fprintf(stderr, "usage: corvina-screenshots OUT_DIR\n");
     return 2;

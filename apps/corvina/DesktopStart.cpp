@@ -12,6 +12,8 @@
 #include "app/Corvina.h"
 #include "app/DBConvertApp.h"
 #include "base/Log.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "ui/update/ErrorReport.h"
 #include "ui/workspace/DesktopApplication.h"
@@ -28,6 +30,18 @@ namespace {
 void ExitOnFatal(QtMsgType type, const QMessageLogContext&, const QString& message) {
   std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
   if (type == QtFatalMsg) std::_Exit(1);
+}
+
+// CORVINA_LOGON_FILE names a session file whose [TargetDB] section logs the window on before it
+// shows (the demo uses it); on failure the logon dialog comes up as usual.
+void LogonFromEnvironment(TDBObjectFactory& factory) {
+  const char* file = std::getenv("CORVINA_LOGON_FILE");
+  if (file == nullptr || *file == '\0') return;
+  try {
+    factory.Logon()->LogonFromIni(file, "TargetDB");
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Error(e.what());
+  }
 }
 
 }  // namespace
@@ -60,6 +74,7 @@ int RunDesktop(int argc, char** argv) {
   TApp::SetUpdateCheckStarter([] {});
   TPellora::SetWindowedRunner([](TPellora& app) {
     SetErrorReportContext({TAppSettings::Current().Services, [&app] { return app.GetSystemInfo(); }});
+    LogonFromEnvironment(*app.DestDBFactory());
     TMainFormContext context;
     context.DestFactory = app.DestDBFactory();
     context.ShowStartOnLaunch = !TAppSettings::Current().NotShowLaunch;

@@ -1,7 +1,10 @@
 #include "ui/logon/LogonClasses.h"
 
+#include "base/RttiUtil.h"
+#include "ui/logon/MysqlLogonForm.h"
+
 namespace corvina {
 
-void RegisterLogonUiClasses() {}
+void RegisterLogonUiClasses() { TRttiUtil::RegisterClass<TMysqlLogonForm>("UMysqlLogonForm.TMysqlLogonForm"); }
 
 }  // namespace corvina

@@ -1,30 +1,77 @@
 #include "ui/update/ErrorReport.h"
 
+#include <memory>
 #include <utility>
 
-#include <QMessageBox>
+#include <QApplication>
+#include <QDialog>
+#include <QEventLoop>
+#include <QPixmap>
+#include <QSysInfo>
+#include <QTimer>
+#include <QWidget>
+
+#include "platform/Paths.h"
+#include "ui/update/AboutBox.h"
+#include "ui/update/ExceptionReportDlg.h"
 
 namespace corvina {
 
 namespace {
+
+constexpr const char* kScreenshotName = "screenshot.jpg";
+constexpr int kScreenshotQuality = 70;
+// Lets the failing window finish painting and the user's last input settle before the dialog.
+constexpr int kDialogDelayMs = 300;
 
 TErrorReportContext& Context() {
   static TErrorReportContext context;
   return context;
 }
 
+// Waits in a local loop, so timers, painting and input keep being handled meanwhile.
+void WaitProcessingEvents(int milliseconds) {
+  QEventLoop loop;
+  QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+
 }  // namespace
 
 void SetErrorReportContext(TErrorReportContext context) { Context() = std::move(context); }
 
+std::string OsVersionText() {
+  return (QSysInfo::prettyProductName() + " (" + QSysInfo::kernelType() + " " + QSysInfo::kernelVersion() + " " +
+          QSysInfo::currentCpuArchitecture() + ")")
+      .toStdString();
+}
+
+std::string SaveActiveWindowScreenshot() {
+  QWidget* window = QApplication::activeWindow();
+  if (window == nullptr) return {};
+  const std::string file = TPaths::UserDataFolder() + kScreenshotName;
+  if (!window->grab().save(QString::fromStdString(file), "JPG", kScreenshotQuality)) return {};
+  return file;
+}
+
+TExceptionReportDlg* NewExceptionReportDlg(const std::string& message, bool fromDatabase,
+                                           const std::string& screenshotFile, QWidget* parent) {
+  const std::string systemInfo = Context().SystemInfo ? Context().SystemInfo() : std::string();
+  return new TExceptionReportDlg(message, fromDatabase, screenshotFile,
+                                 ErrorReportFields(message, OsVersionText(), systemInfo), parent);
+}
+
 void ShowErrorReport(const std::string& message, bool fromDatabase) {
-  (void)fromDatabase;
-  QMessageBox::critical(nullptr, QString::fromUtf8("Error Message"), QString::fromStdString(message));
+  const std::string screenshot = SaveActiveWindowScreenshot();
+  WaitProcessingEvents(kDialogDelayMs);
+  // No parent: the dialog is centred on the screen, not on the window that failed.
+  const std::unique_ptr<TExceptionReportDlg> dialog(NewExceptionReportDlg(message, fromDatabase, screenshot));
+  dialog->exec();
 }
 
 void ShowAboutBox(QWidget* parent, const TServiceAddresses& services) {
-  (void)services;
-  QMessageBox::about(parent, QString::fromUtf8("About"), QString::fromUtf8("Corvina"));
+  const std::unique_ptr<QDialog> dialog(NewAboutBox(parent, services));
+  dialog->exec();
 }
 
 }  // namespace corvina

@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QStyle>
 #include <QTabBar>
 #include <QTimer>
@@ -19,6 +20,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
 #include "ui/workspace/DialogFactory.h"
@@ -66,6 +69,7 @@ TMainForm::TMainForm(TMainFormContext context, QWidget* parent) : QMainWindow(pa
   BuildMenus();
   BuildToolBar();
   setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
+  statusBar()->showMessage("Not Logged On");
   resize(1024, 700);
   UpdateActions();
 }
@@ -116,7 +120,7 @@ void TMainForm::BuildActions() {
   Action(TMainCommand::Logon)->setIcon(style()->standardIcon(QStyle::SP_DialogApplyButton));
   Action(TMainCommand::Logoff)->setIcon(style()->standardIcon(QStyle::SP_DialogCancelButton));
   Action(TMainCommand::SqlQuery)->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
-  Action(TMainCommand::SelectTask)->setIcon(style()->standardIcon(QStyle::SP_DialogHelpButton));
+  Action(TMainCommand::SelectTask)->setIcon(style()->standardIcon(QStyle::SP_FileDialogContentsView));
   Action(TMainCommand::ImportData)->setIcon(style()->standardIcon(QStyle::SP_ArrowDown));
   Action(TMainCommand::OpenSessionFile)->setIcon(style()->standardIcon(QStyle::SP_DialogOpenButton));
   Action(TMainCommand::Exit)->setShortcut(QKeySequence::Quit);
@@ -281,6 +285,7 @@ bool TMainForm::Logoff() {
 void TMainForm::EnterLoggedOn() {
   FState.LoggedOn = true;
   setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
+  statusBar()->showMessage("Logged on: " + QString::fromStdString(FContext.DestFactory->Logon()->DisplayName()));
   UpdateActions();
 }
 
@@ -290,6 +295,7 @@ void TMainForm::EnterLoggedOff() {
   FSchemaBox->setEnabled(false);
   FTree->clear();
   setWindowTitle(TMainFormCommands::kCaptionLoggedOff);
+  statusBar()->showMessage("Not Logged On");
   FFormManager->CloseAllChildren();
   UpdateActions();
 }
@@ -303,7 +309,12 @@ void TMainForm::showEvent(QShowEvent* event) {
 }
 
 void TMainForm::FirstShow() {
-  if (FFacade && !FFacade->IsConnected()) Run(TMainCommand::Logon);
+  if (!FFacade) return;
+  if (FFacade->IsConnected()) {
+    EnterLoggedOn();
+  } else if (FContext.LogonOnFirstShow) {
+    Run(TMainCommand::Logon);
+  }
   bool notShow = !FContext.ShowStartOnLaunch;
   FDialogFactory->ShowStartDialogOnce(FFacade && FFacade->IsConnected(), notShow, FContext.SaveNotShowLaunch);
   FContext.ShowStartOnLaunch = !notShow;

@@ -29,6 +29,7 @@ class TWorkspace;
 struct TMainFormContext {
   TDBObjectFactory* DestFactory = nullptr;  // borrowed; the application's destination database
   bool ShowStartOnLaunch = true;
+  bool LogonOnFirstShow = true;  // the screenshot tool turns it off
   std::function<void(bool notShowLaunch)> SaveNotShowLaunch;
   TServiceAddresses Services;
   std::function<std::string()> DestDBInfo;
