@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <QIcon>
 #include <QTimer>
 #include <QtGlobal>
 
@@ -15,6 +16,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
+#include "ui/update/AboutBox.h"
 #include "ui/update/ErrorReport.h"
 #include "ui/workspace/DesktopApplication.h"
 #include "ui/workspace/MainForm.h"
@@ -51,6 +53,7 @@ int RunDesktop(int argc, char** argv) {
   TDesktopApplication qtApp(argc, argv);
   qInstallMessageHandler(nullptr);
   QApplication::setApplicationName(TPellora::kWindowTitle);
+  QApplication::setWindowIcon(QIcon(ProgramIcon(256)));
 
   TQtEventPump pump;
   TQtUserPrompt prompt;
