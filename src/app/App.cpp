@@ -127,23 +127,30 @@ int TApp::Run() {
   }
   if (UpdateCheckStarter()) UpdateCheckStarter()();
   FIsWindowed = true;
-  OpenWindowedLogs();
+  const std::string logFailure = OpenWindowedLogs();
   struct TLogCloser {
     TApp& App;
     ~TLogCloser() { App.CloseWindowedLogs(); }
   } closer{*this};
+  // Without its data folder the program still starts: the failure is reported like any error.
+  if (!logFailure.empty()) OnUnhandledException(logFailure);
   return RunWindowed();
 }
 
-void TApp::OpenWindowedLogs() {
-  FExceptionLogAppender = std::make_unique<TFileLogAppender>(TPaths::ExceptionLogFile());
-  FExceptionLogAppender->SetThresholdError();
-  TLog::GetGlobal().AddAppender(FExceptionLogAppender.get());
+std::string TApp::OpenWindowedLogs() {
   FErrorMemoryLog = std::make_unique<TMemoryLogAppender>();
   FErrorMemoryLog->SetThresholdError();
   FErrorMemoryLog->SetCapacity(kErrorLogCapacity);
   TLog::GetGlobal().AddAppender(FErrorMemoryLog.get());
   GErrorMemoryLog = FErrorMemoryLog.get();
+  try {
+    FExceptionLogAppender = std::make_unique<TFileLogAppender>(TPaths::ExceptionLogFile());
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  FExceptionLogAppender->SetThresholdError();
+  TLog::GetGlobal().AddAppender(FExceptionLogAppender.get());
+  return {};
 }
 
 void TApp::CloseWindowedLogs() {

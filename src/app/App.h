@@ -81,7 +81,8 @@ class TApp {
 
  private:
   static std::unique_ptr<TApp>& OwnedInstance();
-  void OpenWindowedLogs();
+  // Returns why "exception.log" cannot be written, empty when it can.
+  std::string OpenWindowedLogs();
   void CloseWindowedLogs();
 
   static TApp* FInstance;

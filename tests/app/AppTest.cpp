@@ -131,12 +131,19 @@ TEST_F(TAppTest, UnhandledErrorsAreLoggedAndReportedInTheWindowedRun) {
   EXPECT_THAT(test::TempDir::Read(TPaths::ExceptionLogFile()), HasSubstr("[error]\tAccess denied for user 'x'\r\n"));
 }
 
-TEST_F(TAppTest, AnUncreatableDataFolderIsNamedInTheError) {
+TEST_F(TAppTest, AnUncreatableDataFolderIsReportedAndTheWindowStillStarts) {
   const std::string blocker = Dir.Write("blocker", "a file where a folder should be");
   setenv("XDG_DATA_HOME", blocker.c_str(), 1);
-  EXPECT_THAT([] { TCorvina::Instance().Run(); },
-              ThrowsMessage<Error>(StrEq("Cannot create \"" + blocker + "/Corvina\"")));
-  EXPECT_FALSE(TApp::HasInstance()) << "the application object is destroyed after a failed run too";
+  bool windowRan = false;
+  EXPECT_EQ(RunWindowed([&](TPellora&) {
+              windowRan = true;
+              TLog::GetGlobal().Error("a later error");
+              EXPECT_TRUE(HasErrors()) << "the error memory log works without the folder";
+            }),
+            kExitSuccess);
+  EXPECT_TRUE(windowRan);
+  EXPECT_THAT(Reports, ElementsAre("Cannot create \"" + blocker + "/Corvina\""));
+  EXPECT_FALSE(TApp::HasInstance()) << "the application object is destroyed after the run";
 }
 
 TEST_F(TAppTest, WithoutTheDesktopProgramTheWindowedRunFails) {
