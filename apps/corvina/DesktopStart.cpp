@@ -76,7 +76,9 @@ int RunDesktop(int argc, char** argv) {
   // The update check comes after the main window shows; it arrives with the update service.
   TApp::SetUpdateCheckStarter([] {});
   TPellora::SetWindowedRunner([](TPellora& app) {
-    SetErrorReportContext({TAppSettings::Current().Services, [&app] { return app.GetSystemInfo(); }});
+    // The report may come after the application object is gone (an error while closing).
+    SetErrorReportContext({TAppSettings::Current().Services,
+                           [] { return TApp::HasInstance() ? TApp::Instance().GetSystemInfo() : std::string(); }});
     LogonFromEnvironment(*app.DestDBFactory());
     TMainFormContext context;
     context.DestFactory = app.DestDBFactory();
