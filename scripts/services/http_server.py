@@ -2,12 +2,19 @@
 """Static file server for URL-source tests, on 127.0.0.1 only.
 
 Serves a folder; /redirect?to=URL answers 302 to URL (any scheme), so that redirects to
-http, https and other schemes can be tested. With --cert/--key it speaks TLS.
+http, https and other schemes can be tested. /bytes?count=N answers N bytes, with a
+Content-Length only when announce=1 is given. /slow?mark=NAME trickles a byte a second for a
+minute, after creating the empty file NAME in the served folder to show that it has begun.
+POST /echo answers a multipart form as text: "field NAME=VALUE (TYPE)" per text part and
+"file NAME FILENAME BYTES TYPE" per file part. With --cert/--key it speaks TLS.
 """
 import argparse
+import email.parser
 import functools
 import http.server
+import os
 import ssl
+import time
 import urllib.parse
 
 
@@ -29,7 +36,69 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             self.end_headers()
             self.wfile.write(body)
             return
+        if parsed.path == "/bytes":
+            self.send_bytes(urllib.parse.parse_qs(parsed.query))
+            return
+        if parsed.path == "/slow":
+            self.send_slowly(urllib.parse.parse_qs(parsed.query))
+            return
         super().do_GET()
+
+    def send_bytes(self, query):
+        count = int(query.get("count", ["0"])[0])
+        self.send_response(200)
+        self.send_header("Content-Type", "application/octet-stream")
+        if query.get("announce", ["0"])[0] == "1":
+            self.send_header("Content-Length", str(count))
+        self.end_headers()
+        block = b"x" * 65536
+        try:
+            while count > 0:
+                self.wfile.write(block[: min(count, len(block))])
+                count -= len(block)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass  # the client gave up, as it should past its limit
+        self.close_connection = True
+
+    def send_slowly(self, query):
+        self.send_response(200)
+        self.send_header("Content-Type", "text/plain")
+        self.end_headers()
+        mark = os.path.basename(query.get("mark", [""])[0])
+        if mark:
+            open(os.path.join(self.directory, mark), "wb").close()
+        try:
+            for _ in range(60):
+                self.wfile.write(b".")
+                self.wfile.flush()
+                time.sleep(1)
+        except (BrokenPipeError, ConnectionResetError, ssl.SSLError):
+            pass
+        self.close_connection = True
+
+    def do_POST(self):
+        if urllib.parse.urlparse(self.path).path != "/echo":
+            self.send_error(404)
+            return
+        length = int(self.headers.get("Content-Length") or 0)
+        head = b"Content-Type: " + (self.headers.get("Content-Type") or "").encode() + b"\r\n\r\n"
+        form = email.parser.BytesParser().parsebytes(head + self.rfile.read(length))
+        lines = []
+        for part in form.get_payload() if form.is_multipart() else []:
+            name = part.get_param("name", header="content-disposition")
+            data = part.get_payload(decode=True) or b""
+            kind = part.get("Content-Type", "")
+            filename = part.get_filename()
+            if filename is None:
+                lines.append(f"field {name}={data.decode('utf-8')} ({kind})")
+            else:
+                lines.append(f"file {name} {filename} {len(data)} {kind}")
+        body = "".join(line + "\n" for line in lines).encode()
+        self.send_response(200 if lines else 400)
+        self.send_header("Content-Type", "text/plain; charset=utf-8")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
 
     def log_message(self, *args):
         pass

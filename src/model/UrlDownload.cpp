@@ -6,26 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <memory>
-#include <mutex>
 
 #include "base/Errors.h"
+#include "model/HttpRequest.h"
 
 namespace corvina {
 
 namespace {
-
-struct TCurlDeleter {
-  void operator()(CURL* curl) const { curl_easy_cleanup(curl); }
-};
-
-void InitCurlOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
@@ -98,43 +87,12 @@ void CheckTarget(const std::string& fileName) {
   if (!S_ISREG(st.st_mode)) throw Error("The download target " + Quoted(fileName) + " is not a regular file");
 }
 
-std::string CaFileOf(const TDownloadSettings& settings) {
-  if (!settings.CaFile.empty()) return settings.CaFile;
-  const char* env = std::getenv("CORVINA_CA_FILE");
-  return env != nullptr ? env : "";
-}
-
-void SetOptions(CURL* curl, const std::string& url, const TDownloadSettings& settings, TSink& sink, char* errorBuffer) {
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, settings.MaxRedirects);
-  curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-  const std::string caFile = CaFileOf(settings);
-  if (!caFile.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, caFile.c_str());
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, kDownloadUserAgent);
-  curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &WriteBody);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-  curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorBuffer);
-}
-
 std::string FailureText(CURL* curl, CURLcode code, const char* errorBuffer, const TSink& sink, const std::string& url,
                         const std::string& fileName) {
-  if (code == CURLE_HTTP_RETURNED_ERROR) {
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    return "The server answered HTTP status " + std::to_string(status) + " for " + Quoted(UrlForLog(url));
-  }
   if (code == CURLE_WRITE_ERROR && sink.Errno != 0) {
     return "Cannot write " + Quoted(fileName) + ": " + std::strerror(sink.Errno);
   }
-  const std::string detail = errorBuffer[0] != '\0' ? errorBuffer : curl_easy_strerror(code);
-  return detail + " (" + UrlForLog(url) + ")";
+  return detail::CurlFailureText(curl, code, errorBuffer, url);
 }
 
 }  // namespace
@@ -153,13 +111,12 @@ std::string UrlForLog(const std::string& url) {
 
 void DownloadUrlToFile(const std::string& url, const std::string& fileName, const TDownloadSettings& settings) {
   CheckTarget(fileName);
-  InitCurlOnce();
-  const std::unique_ptr<CURL, TCurlDeleter> curl(curl_easy_init());
-  if (!curl) throw Error("Cannot start the HTTP client for " + Quoted(UrlForLog(url)));
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  const detail::TCurlHandle curl = detail::NewCurlTransfer(url, settings, errorBuffer);
   TTempFile temp(fileName);
   TSink sink{temp.Fd(), 0};
-  char errorBuffer[CURL_ERROR_SIZE] = {};
-  SetOptions(curl.get(), url, settings, sink, errorBuffer);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &WriteBody);
+  curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
   const CURLcode code = curl_easy_perform(curl.get());
   if (code != CURLE_OK) throw Error(FailureText(curl.get(), code, errorBuffer, sink, url, fileName));
   // The target may have been replaced while the body arrived.
