@@ -27,7 +27,9 @@ void Restore(const char* name, const std::string& value, bool had) {
 }  // namespace
 
 TempDir::TempDir(bool isolateUser) : FIsolated(isolateUser) {
-  std::string tmpl = (std::filesystem::temp_directory_path() / "corvina-test-XXXXXX").string();
+  // Not "corvina-test-": six random letters after it could spell the test server's password, which
+  // tests look for in logs that name their files.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "corvina-tmp-XXXXXX").string();
   if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
   FPath = tmpl;
   if (FIsolated) {
