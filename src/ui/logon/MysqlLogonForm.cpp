@@ -62,12 +62,12 @@ QLineEdit* PasswordEdit(QWidget* parent, const char* name) {
   return edit;
 }
 
-// A caption in column 0 of the grid, pointing at its control.
-void AddRow(QGridLayout& grid, int row, const QString& caption, QWidget* control, int span = 1) {
+// A caption in the given column of the grid, pointing at its control in the next column.
+void AddRow(QGridLayout& grid, int row, const QString& caption, QWidget* control, int column = 0) {
   auto* label = new QLabel(caption, control->parentWidget());
   label->setBuddy(control);
-  grid.addWidget(label, row, 0);
-  grid.addWidget(control, row, 1, 1, span);
+  grid.addWidget(label, row, column);
+  grid.addWidget(control, row, column + 1);
 }
 
 }  // namespace
@@ -121,10 +121,7 @@ QWidget* TMysqlLogonForm::BuildMySQLTab() {
   FUseUnicode = Named(new QCheckBox("Use Unicode", page), "chkUseUnicode");
 
   AddRow(*grid, 0, "MySQL Host Address:", FServer);
-  auto* portLabel = new QLabel("Port:", page);
-  portLabel->setBuddy(FPort);
-  grid->addWidget(portLabel, 0, 2);
-  grid->addWidget(FPort, 0, 3);
+  AddRow(*grid, 0, "Port:", FPort, 2);
   AddRow(*grid, 1, "Username:", FUsername);
   AddRow(*grid, 2, "Password:", FPassword);
   grid->addWidget(FSavePassword, 2, 2, 1, 2);
@@ -150,10 +147,7 @@ QWidget* TMysqlLogonForm::BuildSSHTab() {
 
   grid->addWidget(FUseSSH, 0, 0, 1, 4);
   AddRow(*grid, 1, "SSH Host Address:", FSSHHost);
-  auto* portLabel = new QLabel("SSH Port:", page);
-  portLabel->setBuddy(FSSHPort);
-  grid->addWidget(portLabel, 1, 2);
-  grid->addWidget(FSSHPort, 1, 3);
+  AddRow(*grid, 1, "SSH Port:", FSSHPort, 2);
   AddRow(*grid, 2, "SSH Username:", FSSHUserName);
   AddRow(*grid, 3, "SSH Password:", FSSHPassword);
   grid->addWidget(FSSHSavePassword, 3, 2, 1, 2);

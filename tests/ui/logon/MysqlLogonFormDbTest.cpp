@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "LogonFormFixture.h"
+#include "db/DbTestSupport.h"
 #include "base/Log.h"
 #include "db/LogonOption.h"
 #include "db/UniConnection.h"
@@ -41,10 +42,7 @@ class TMysqlLogonFormDbTest : public test::TLogonFormFixture {
 
   std::vector<std::string> ServerSchemas() const {
     TUniConnection connection;
-    connection.SetServer(FDb.Host);
-    connection.SetPort(FDb.Port);
-    connection.SetUsername(FDb.User);
-    connection.SetPassword(FDb.Password);
+    test::ConfigureTestConnection(connection);
     connection.Connect();
     TUniQuery query(&connection);
     query.SetSQL("select SCHEMA_NAME from INFORMATION_SCHEMA.SCHEMATA");
@@ -116,10 +114,7 @@ TEST_F(TMysqlLogonFormDbTest, APasswordWithBlanksAtItsEndsIsKept) {
   if (!FReady) return;
   const std::string user = test::UniqueName("blank");
   TUniConnection admin;
-  admin.SetServer(FDb.Host);
-  admin.SetPort(FDb.Port);
-  admin.SetUsername(FDb.User);
-  admin.SetPassword(FDb.Password);
+  test::ConfigureTestConnection(admin);
   admin.Connect();
   admin.ExecSQL("CREATE USER '" + user + "'@'127.0.0.1' IDENTIFIED BY ' two words '");
 
