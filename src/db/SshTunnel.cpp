@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -44,6 +45,29 @@ int KeyBits(ssh_key key) {
   const int bits = PublicKeyBits(base64);
   ssh_string_free_char(base64);
   return bits;
+}
+
+// Whether the known_hosts file marks the key as revoked for this host ("@revoked" lines, whose
+// hosts may be patterns). libssh reads no markers; as with OpenSSH such a line counts whatever
+// other lines say about the key.
+bool IsRevoked(const std::string& file, const std::string& hostPort, ssh_key key) {
+  static constexpr std::string_view kMarker = "@revoked";
+  std::ifstream in(file, std::ios::binary);
+  std::string line;
+  while (std::getline(in, line)) {
+    for (char& c : line) c = (c == '\t' || c == '\r') ? ' ' : c;
+    const std::size_t at = line.find_first_not_of(' ');
+    if (at == std::string::npos || line.compare(at, kMarker.size(), kMarker) != 0) continue;
+    const std::size_t rest = at + kMarker.size();
+    if (rest >= line.size() || line[rest] != ' ') continue;
+    ssh_knownhosts_entry* entry = nullptr;
+    const int parsed = ssh_known_hosts_parse_line(hostPort.c_str(), line.c_str() + rest + 1, &entry);
+    const bool same = parsed == SSH_OK && entry != nullptr && entry->publickey != nullptr &&
+                      ssh_key_cmp(entry->publickey, key, SSH_KEY_CMP_PUBLIC) == 0;
+    if (entry != nullptr) ssh_knownhosts_entry_free(entry);
+    if (same) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -156,6 +180,12 @@ void TSSHConnection::VerifyServerKey() {
   const std::string fingerprint = Fingerprint(key.get());
   const std::string file = KnownHostsFile();
 
+  // Before anything else: a revoked key is neither accepted nor offered for trust.
+  const std::string hostPort = FPort == 22 ? FHost : "[" + FHost + "]:" + std::to_string(FPort);
+  if (IsRevoked(file, hostPort, key.get())) {
+    Fail("The SSH server " + Where() + " sent the key " + fingerprint + ", which is marked as revoked in \"" + file +
+         "\". The connection was refused: a revoked key may be in the hands of someone else.");
+  }
   switch (ssh_session_is_known_server(FSession)) {
     case SSH_KNOWN_HOSTS_OK:
       return;

@@ -277,6 +277,52 @@ TEST_F(TSSHConnectionTest, AKeyRecordedForAnotherPortDoesNotCount) {
   EXPECT_EQ(FPrompt.HostKeyQuestions, 1);
 }
 
+// A key marked "@revoked" is refused whatever else the file says, and never offered for trust,
+// though the prompt here would accept any key.
+TEST_F(TSSHConnectionTest, ARevokedKeyIsRefusedAndNeverOffered) {
+  if (!FReady) return;
+  const std::string file = TSSHConnection::KnownHostsFile();
+  {
+    TSSHConnection first;
+    Configure(first, 43300);
+    first.OpenTunnel();  // records the server's key
+  }
+  std::string known;
+  std::getline(std::ifstream(file), known);
+  const std::string hostPort = "[" + FSsh.Host + "]:" + std::to_string(FSsh.Port);
+  ASSERT_EQ(known.rfind(hostPort + " ", 0), 0u) << known;
+  const std::string keyText = known.substr(hostPort.size() + 1);  // "ssh-ed25519 AAAA..."
+  const std::string otherKey = OtherHostKeyLine(FSsh.Host, FSsh.Port).substr(hostPort.size() + 1);
+  const struct {
+    const char* name;
+    std::string lines;
+    bool refused;
+  } rows[] = {
+      {"revoked and trusted", "@revoked " + hostPort + " " + keyText + "\n" + known + "\n", true},
+      {"revoked only", "@revoked " + hostPort + " " + keyText + "\n", true},
+      {"revoked for every host, tab separated", known + "\n\t@revoked\t*\t" + keyText + "\n", true},
+      {"another key revoked", "@revoked * " + otherKey + known + "\n", false},
+      {"revoked for another port", "@revoked [" + FSsh.Host + "]:1 " + keyText + "\n" + known + "\n", false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::ofstream(file, std::ios::trunc) << row.lines;
+    FPrompt.HostKeyQuestions = 0;
+    TSSHConnection tunnel;
+    Configure(tunnel, 43300);
+    if (!row.refused) {
+      EXPECT_NO_THROW(tunnel.OpenTunnel());
+      EXPECT_TRUE(tunnel.Connected());
+      continue;
+    }
+    EXPECT_THAT([&] { tunnel.OpenTunnel(); },
+                ThrowsMessage<Error>(StartsWith("The SSH server " + Where() + " sent the key SHA256:")));
+    EXPECT_THAT([&] { tunnel.OpenTunnel(); }, ThrowsMessage<Error>(HasSubstr("marked as revoked in \"" + file)));
+    EXPECT_EQ(FPrompt.HostKeyQuestions, 0);
+    EXPECT_FALSE(tunnel.Connected());
+  }
+}
+
 TEST_F(TSSHConnectionTest, TheCommandLineRejectsAnUnknownKey) {
   if (!FReady) return;
   SetCurrentUserPrompt(nullptr);
