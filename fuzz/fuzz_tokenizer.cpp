@@ -27,6 +27,7 @@ class TLines final : public TLineSource {
     FCurrent = std::make_unique<std::string>(FLines[FNext++]);  // a fresh buffer, so stale views show
     return *FCurrent;
   }
+  std::string_view LineBreak() const override { return FNext < FLines.size() ? "\n" : ""; }
 
  private:
   const std::vector<std::string>& FLines;
@@ -84,6 +85,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   plain.HasHeader = header;
   plain.ExpectedColumns = expected;
   plain.Lines = lines;
+  plain.LineBreak = "\n";
 
   for (std::size_t guard = 0; guard <= lines.size() + 2; ++guard) {
     assembler.Next(source);

@@ -140,6 +140,7 @@ void TBlockTextReader::Rewind() {
   FLinesRead = 0;
   FFirstLine = true;
   FCurrentLine = {};
+  FLineBreak = {};
 }
 
 void TBlockTextReader::ResetBlock() {
@@ -216,7 +217,11 @@ void TBlockTextReader::FindLine8(std::string_view& raw) {
     }
     raw = std::string_view(base + FBegin, brk - FBegin);
     std::size_t next = brk + 1;
-    if (brk < FEnd && base[brk] == '\r' && next < FEnd && base[next] == '\n') ++next;
+    FLineBreak = brk == FEnd ? "" : base[brk] == '\n' ? "\n" : "\r";
+    if (brk < FEnd && base[brk] == '\r' && next < FEnd && base[next] == '\n') {
+      ++next;
+      FLineBreak = "\r\n";
+    }
     FBegin = std::min(next, FEnd);
     return;
   }
@@ -245,14 +250,18 @@ void TBlockTextReader::FindLine16(std::string_view& raw) {
     if (brk == kNone) {
       raw = std::string_view(FBuf.data() + FBegin, FEnd - FBegin);
       FBegin = FEnd;
+      FLineBreak = "";
       return;
     }
     raw = std::string_view(FBuf.data() + FBegin, brk - FBegin);
     std::size_t next = brk + 2;
     const unsigned lo = big ? base[brk + 1] : base[brk];
+    FLineBreak = lo == 0x0A ? "\n" : "\r";
     if (lo == 0x0D && next + 1 < FEnd && (big ? base[next] == 0 && base[next + 1] == 0x0A
-                                             : base[next] == 0x0A && base[next + 1] == 0))
+                                             : base[next] == 0x0A && base[next + 1] == 0)) {
       next += 2;
+      FLineBreak = "\r\n";
+    }
     FBegin = next;
     return;
   }
@@ -287,6 +296,7 @@ bool TBlockTextReader::ReadLine(std::string_view& line) {
   if (!HasMore()) {
     line = {};
     FCurrentLine = {};
+    FLineBreak = {};
     return false;
   }
   std::string_view raw;

@@ -56,6 +56,9 @@ class TBlockTextReader {
   std::string_view ReadLine();
   // The line handed out last.
   std::string_view CurrentLine() const { return FCurrentLine; }
+  // The break that ended the line handed out last: "\r\n", "\n" or "\r"; empty for a last line
+  // without one.
+  std::string_view LineBreak() const { return FLineBreak; }
 
   // Lines handed out since opening or rewinding.
   std::int64_t LinesRead() const { return FLinesRead; }
@@ -121,6 +124,7 @@ class TBlockTextReader {
 
   std::string FDecoded;
   std::string_view FCurrentLine;
+  std::string_view FLineBreak;
   std::int64_t FLinesRead = 0;
   std::int64_t FLinePosition = 0;
 };

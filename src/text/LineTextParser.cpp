@@ -366,7 +366,7 @@ void TFieldSplitter::Invalidate(std::size_t changed) {
 std::size_t TFieldSplitter::FieldCount() const {
   std::size_t count = FFieldCount;
   if (FState == TState::Unquoted || FState == TState::Quoted) ++count;
-  if (FState == TState::FieldStart && FDelimiterEnd == FPos) ++count;
+  if (FState == TState::FieldStart && FDelimiterEnd != kNone) ++count;
   return count;
 }
 
@@ -392,7 +392,9 @@ void TFieldSplitter::FieldsInto(std::string_view text, std::string_view* out) co
                          : std::string_view(base + FValueStart, FPos - FValueStart);
       break;
     case TState::FieldStart:
-      if (FDelimiterEnd == FPos) *out = {};  // a delimiter as the last character: an empty last value
+      // Only skippable characters followed the last delimiter: an empty last value, as when the
+      // delimiter is the very last character.
+      if (FDelimiterEnd != kNone) *out = {};
       break;
     case TState::AfterValue:
       break;

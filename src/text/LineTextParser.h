@@ -116,6 +116,9 @@ class TLineSource {
   virtual bool HasMore() = 0;
   // The next line without its line break; valid until the next call.
   virtual std::string_view ReadLine() = 0;
+  // The break that ended the line read last ("\r\n", "\n", "\r"; empty when it had none): a
+  // value that spans lines keeps the break the text had.
+  virtual std::string_view LineBreak() const = 0;
 };
 
 // Joins physical lines into records (multi-line records, the bracketed time stamp of access
@@ -166,6 +169,7 @@ class TRecordAssembler {
   std::string_view Acc() const { return FAccOwned ? std::string_view(FAcc) : FAccView; }
   void StartRecordText(std::string_view line);
   void AppendLine(std::string_view line);
+  void KeepLineBreak(std::string_view lineBreak);
   void ApplyTimeStampRule();
   void ApplyReplaceChars(std::size_t& appendedAt);
   std::size_t FindFirst(char c, std::size_t& cursor) const;
@@ -196,6 +200,9 @@ class TRecordAssembler {
   std::string FAcc;
   std::string_view FAccView;
   bool FAccOwned = false;
+  // The break after the record text so far, put back when the record continues.
+  char FBreak[2] = {'\r', '\n'};
+  std::size_t FBreakLength = 2;
   TFieldSplitter FSplitter;
   std::size_t FQuotes = 0;
   // Search starts for '[' and ']': nothing before them is such a character.

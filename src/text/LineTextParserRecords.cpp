@@ -58,17 +58,22 @@ void TRecordAssembler::StartRecordText(std::string_view line) {
   FRecordFirstLine = FLinesRead;
 }
 
-// The record continues: its text so far, a line break, the new line.
+void TRecordAssembler::KeepLineBreak(std::string_view lineBreak) {
+  FBreakLength = std::min(lineBreak.size(), sizeof FBreak);
+  std::copy_n(lineBreak.begin(), FBreakLength, FBreak);
+}
+
+// The record continues: its text so far, the line break the file had there, the new line.
 void TRecordAssembler::AppendLine(std::string_view line) {
   assert(FAccOwned);
-  if (FAcc.size() + 2 + line.size() > FMaxRecordLength) {
+  if (FAcc.size() + FBreakLength + line.size() > FMaxRecordLength) {
     FAcc.clear();
     FAcc.shrink_to_fit();
     FAccOwned = false;
     FAccView = {};
     throw Error(RecordTooLongText(FSourceName, FFirstLineNo - 1 + FRecordFirstLine, FMaxRecordLength));
   }
-  FAcc += "\r\n";
+  FAcc.append(FBreak, FBreakLength);
   FAcc += line;
 }
 
@@ -215,6 +220,7 @@ void TRecordAssembler::Next(TLineSource& source) {
       complete = true;
     }
     if (!complete) {
+      KeepLineBreak(source.LineBreak());
       // The line's text is only valid until the next line is read.
       if (!FAccOwned) {
         FAcc.assign(FAccView);

@@ -102,6 +102,7 @@ class TTxtReader::TBlockLines final : public TLineSource {
   explicit TBlockLines(TBlockTextReader& reader) : FReader(reader) {}
   bool HasMore() override { return FReader.HasMore(); }
   std::string_view ReadLine() override { return FReader.ReadLine(); }
+  std::string_view LineBreak() const override { return FReader.LineBreak(); }
 
  private:
   TBlockTextReader& FReader;
@@ -158,11 +159,18 @@ void TTxtReader::Open() {
   FColumnNames.clear();
   FAssembler.Next(*FLines);
   if (HasHeader()) FColumnNames = FAssembler.ColumnNames();
-  if (FColumnNames.empty()) FColumnNames.assign(FAssembler.Values().begin(), FAssembler.Values().end());
-  TrimColumnNames();
-  if (FAssembler.ExpectedColumns() == 0 || FAssembler.ExpectedColumns() == 1) {
-    FAssembler.SetExpectedColumns(static_cast<std::int32_t>(FColumnNames.size()));
+  const bool namedByHeader = !FColumnNames.empty();
+  const std::int32_t expected = FAssembler.ExpectedColumns();
+  if (namedByHeader) {
+    // Blank names at the end of a header belong to no column (a delimiter after the last name).
+    TrimColumnNames();
+  } else {
+    // The first record is data: each of its values is a column, empty ones too, and a column
+    // count the user gave is the count of every record.
+    FColumnNames.assign(FAssembler.Values().begin(), FAssembler.Values().end());
+    if (expected > 1) FColumnNames.resize(static_cast<std::size_t>(expected));
   }
+  if (expected == 0 || expected == 1) FAssembler.SetExpectedColumns(static_cast<std::int32_t>(FColumnNames.size()));
 }
 
 void TTxtReader::TrimColumnNames() {

@@ -29,8 +29,8 @@ TEST_F(CliJobsTest, SessionWithItsOwnLogonLoadsAndReportsRejectedRows) {
   EXPECT_EQ(test::Scalar(Connection, "select amount from `" + Table->Name() + "` where order_id = 4"), "NULL");
   EXPECT_EQ(test::Scalar(Connection, "select customer from `" + Table->Name() + "` where order_id = 4"),
             "O'Brien \"The Builder\"");
-  EXPECT_EQ(test::Scalar(Connection, "select note from `" + Table->Name() + "` where order_id = 4"), "two\r\nlines")
-      << "the lines of a multi-line value are joined by a CR LF";
+  EXPECT_EQ(test::Scalar(Connection, "select note from `" + Table->Name() + "` where order_id = 4"), "two\nlines")
+      << "the lines of a multi-line value keep the line break of the file";
 
   const std::string log = test::TempDir::Read(Log);
   EXPECT_THAT(log, HasSubstr("] [info]\t" + session + "\r\n"));

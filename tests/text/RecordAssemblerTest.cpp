@@ -23,6 +23,7 @@ class TVectorLines final : public TLineSource {
     FCurrent = std::make_unique<std::string>(FLines[FNext++]);
     return *FCurrent;
   }
+  std::string_view LineBreak() const override { return "\r\n"; }
 
  private:
   std::vector<std::string> FLines;
@@ -145,6 +146,8 @@ const TAssemblyCase kAssemblyCases[] = {
      {}},
     {"BracketsWithoutTimeStampStayPlain", {"a [b c] d"}, AccessLog(), {{"a", "[b", "c]", "d"}}, {}},
     {"EmptyFile", {}, TSettings{}, {}, {}},
+    {"BlankLastFieldDoesNotJoinTheNextLine", {"id,name,note", "1,x,   ", "2,y,z"}, Header(true),
+     {{"1", "x", ""}, {"2", "y", "z"}}, {"id", "name", "note"}},
 };
 
 class TRecordAssemblerCases : public ::testing::TestWithParam<TAssemblyCase> {};

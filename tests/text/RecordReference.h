@@ -57,9 +57,9 @@ inline std::vector<std::string> Split(const std::string& text, const std::string
     values.push_back(value);
     skip(i);
     if (at(i, delimiter)) {
-      if (i + delimiter.size() == n) values.emplace_back();
       i += delimiter.size();
       skip(i);
+      if (i == n) values.emplace_back();  // nothing but skippable characters after the delimiter
     }
   }
   return values;
@@ -71,6 +71,7 @@ struct TAssembler {
   bool MultiLine = false;
   bool HasHeader = false;
   std::int32_t ExpectedColumns = 0;
+  std::string LineBreak = "\r\n";  // what ended each line in the text
 
   std::vector<std::string> Lines;
   std::size_t Next_ = 0;
@@ -113,7 +114,7 @@ struct TAssembler {
     bool padded = false;
     while (HasMore()) {
       const std::string line = Lines[Next_++];
-      acc = complete ? line : prev + "\r\n" + line;
+      acc = complete ? line : prev + LineBreak + line;
       if (RecordCount == 0) Rule(acc);
       const std::string replacement = Quote.empty() ? std::string(1, '\0') : Quote;
       for (const char c : ReplaceChars) {

@@ -278,15 +278,32 @@ TOptions MultiLineOptions() {
   return options;
 }
 
+TOptions NoHeader(char16_t delimiter, std::int32_t columnCount = 0) {
+  TOptions options;
+  options.Delimiter = delimiter;
+  options.ColumnCount = columnCount;
+  return options;
+}
+
 const TBadInputCase kBadInputCases[] = {
     {"LastLineWithoutLineBreak", "a,b\n1,2", {}, {{"a", "b"}, {"1", "2"}}},
-    {"QuoteLeftOpenAtEndOfFile", "a,b\n1,\"open\nmore", MultiLineOptions(), {{"a", "b"}, {"1", "open\r\nmore"}}},
+    {"QuoteLeftOpenAtEndOfFile", "a,b\n1,\"open\nmore", MultiLineOptions(), {{"a", "b"}, {"1", "open\nmore"}}},
     {"QuoteLeftOpenThenBlankLine", "a,b\n1,\"open\n\n", MultiLineOptions(), {{"a", "b"}, {"1", "open"}}},
     {"NulBytesSeparate", std::string("a,b\n1\0x,2\n", 10), {}, {{"a", "b"}, {"1", "x"}}},
     {"OnlyBlankLines", "\n\n  \n", {}, {}},
     {"Windows1252", "caf\xE9,\x80\n", {}, {{"caf\xC3\xA9", "\xE2\x82\xAC"}}},
     {"Utf8WithoutMark", "caf\xC3\xA9,x\n", {}, {{"caf\xC3\xA9", "x"}}},
     {"Utf16BigEndianWithMark", std::string("\xFE\xFF\0a\0,\0b\0\n", 10), {}, {{"a", "b"}}},
+    // A value over several lines keeps the line breaks the file has there.
+    {"LineFeedInsideValueKept", "a,b\n1,\"x\ny\"\n", MultiLineOptions(), {{"a", "b"}, {"1", "x\ny"}}},
+    {"CrLfInsideValueKept", "a,b\r\n1,\"x\r\ny\"\r\n", MultiLineOptions(), {{"a", "b"}, {"1", "x\r\ny"}}},
+    {"CarriageReturnInsideValueKept", "a,b\r1,\"x\ry\"\r", MultiLineOptions(), {{"a", "b"}, {"1", "x\ry"}}},
+    {"MixedBreaksInsideValueKept", "a,b\n1,\"x\ny\r\nz\"", MultiLineOptions(), {{"a", "b"}, {"1", "x\ny\r\nz"}}},
+    {"Utf16LineFeedInsideValueKept", std::string("\xFF\xFE" "1\0,\0\"\0x\0\n\0y\0\"\0\n\0", 18), MultiLineOptions(),
+     {{"1", "x\ny"}}},
+    // Without a header the first record is data: its empty values are columns too.
+    {"FirstRecordEndingInEmptyValues", "a;b;;\nc;d;e;f\n", NoHeader(u';'), {{"a", "b", "", ""}, {"c", "d", "e", "f"}}},
+    {"ColumnCountGivenByTheUser", "a,b\nc,d,e\n", NoHeader(u',', 3), {{"a", "b", ""}, {"c", "d", "e"}}},
 };
 
 class TTxtReaderBadInput : public TTxtReaderTest, public ::testing::WithParamInterface<TBadInputCase> {};
@@ -311,7 +328,7 @@ TEST_F(TTxtReaderTest, QuotedFieldAcrossBlockBoundariesAndLongLines) {
   FReader.SetMaxInMemorySize(0);
   const TRows rows = ReadFile(bytes, options);
   ASSERT_EQ(rows.size(), 3u);
-  EXPECT_EQ(rows[0][1], big.substr(0, 3 << 20) + "\r\n" + big.substr(3 << 20));
+  EXPECT_EQ(rows[0][1], big.substr(0, 3 << 20) + "\n" + big.substr(3 << 20));
   EXPECT_EQ(rows[1][1], longLine);
   EXPECT_EQ(rows[2][1], "\xC3\xA9");
 }
