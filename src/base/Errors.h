@@ -11,6 +11,13 @@ class Error : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Ends the item being converted at once, whatever row was being written: a destination that can
+// no longer be written is not a fault of that row, so the row loop never counts it as one.
+class ItemError : public Error {
+ public:
+  using Error::Error;
+};
+
 // Silent abort: caught at the boundaries and shown nowhere.
 class Abort : public std::exception {
  public:

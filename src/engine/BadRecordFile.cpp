@@ -58,7 +58,12 @@ void TBadFileCreator::SetReader(TDataReader& reader) {
   FWriter->SetFieldNames(std::move(names));
 }
 
-void TBadFileCreator::StartCreate() { FHasRows = false; }
+void TBadFileCreator::StartCreate() {
+  FHasRows = false;
+  FOpenFailed = false;
+  FLostRows = 0;
+  FLostReason.clear();
+}
 
 bool TBadFileCreator::WriteCurrentRow() {
   if (FReader == nullptr) return false;
@@ -66,8 +71,7 @@ bool TBadFileCreator::WriteCurrentRow() {
     FRow.resize(static_cast<std::size_t>(FColumnCount));
     for (std::int32_t i = 0; i < FColumnCount; ++i) FRow[static_cast<std::size_t>(i)] = FReader->ColumnValue(i);
   } catch (const std::exception& e) {
-    Global().Debug(std::string("Write bad file error: ") + e.what());
-    return false;
+    return Lose("Write bad file error: ", e.what());
   }
   return WriteRow(FRow);
 }
@@ -75,7 +79,7 @@ bool TBadFileCreator::WriteCurrentRow() {
 bool TBadFileCreator::AppendRow(const std::vector<std::string>& values) { return WriteRow(values); }
 
 bool TBadFileCreator::WriteRow(const std::vector<std::string>& values) {
-  if (!FIsOpen && !Open()) return false;
+  if (!FIsOpen && !Open()) return Lose({}, FLostReason);
   try {
     FWriter->NewRecord();
     for (std::size_t i = 0; i < values.size(); ++i) FWriter->SetValue(static_cast<std::int32_t>(i), values[i]);
@@ -84,13 +88,25 @@ bool TBadFileCreator::WriteRow(const std::vector<std::string>& values) {
     FHasRows = true;
     return true;
   } catch (const std::exception& e) {
-    Global().Debug(std::string("Write bad file error: ") + e.what());
-    return false;
+    return Lose("Write bad file error: ", e.what());
   }
+}
+
+bool TBadFileCreator::Lose(const std::string& context, const std::string& reason) {
+  if (!context.empty()) Global().Debug(context + reason);
+  FLostReason = reason;
+  ++FLostRows;
+  return false;
+}
+
+std::string TBadFileCreator::LostRowsText() const {
+  return std::to_string(FLostRows) + (FLostRows == 1 ? " rejected row is" : " rejected rows are") +
+         " missing from the bad-record file \"" + FFileName + "\": " + FLostReason;
 }
 
 bool TBadFileCreator::Open() {
   FHasRows = false;
+  if (FOpenFailed) return false;
   try {
     CheckLocation();
     FWriter->SetFileName(FFileName);
@@ -99,6 +115,8 @@ bool TBadFileCreator::Open() {
     return true;
   } catch (const std::exception& e) {
     Global().Debug(std::string("Create bad file error: ") + e.what());
+    FOpenFailed = true;
+    FLostReason = e.what();
     return false;
   }
 }

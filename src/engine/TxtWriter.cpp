@@ -124,6 +124,7 @@ void TFlatFileWriter::OpenStream() {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0) throw Error("Cannot create " + Quoted(path) + ": " + Reason(errno));
   FFd = fd;
+  FWritten = 0;
   FPending.assign(RuleOf(Encoding()).Mark);
 }
 
@@ -139,7 +140,17 @@ void TFlatFileWriter::WriteText(std::string_view text) {
 
 void TFlatFileWriter::Flush() {
   if (FFd < 0 || FPending.empty()) return;
-  WriteBytes(FPending);
+  try {
+    WriteBytes(FPending);
+  } catch (...) {
+    // Part of the bytes may have reached the file: cut it back to the last whole flush and go on
+    // writing from there, so no line is left half written.
+    FPending.clear();
+    [[maybe_unused]] const int cut = ::ftruncate(FFd, FWritten);
+    ::lseek(FFd, FWritten, SEEK_SET);
+    throw;
+  }
+  FWritten += static_cast<std::int64_t>(FPending.size());
   FPending.clear();
 }
 

@@ -44,7 +44,9 @@ class TFileWriter : public TDataWriter {
 //   "Unicode"                   FF FE, UTF-16LE
 //   "Unicode Big Endian"        FE FF, UTF-16BE
 //   any other name              no mark, UTF-16LE
-// A symbolic link or anything but a regular file is never written through or replaced.
+// A symbolic link or anything but a regular file is never written through or replaced. A write
+// that fails (a full disk) leaves the file as it was before the bytes of that flush: what a
+// flush holds is written whole or not at all.
 class TFlatFileWriter : public TFileWriter {
  public:
   TFlatFileWriter() = default;
@@ -66,7 +68,8 @@ class TFlatFileWriter : public TFileWriter {
   void WriteBytes(std::string_view bytes);
 
   int FFd = -1;
-  std::string FPending;  // bytes not yet written
+  std::int64_t FWritten = 0;  // bytes in the file
+  std::string FPending;       // bytes not yet written
   std::string FScratch;
 };
 

@@ -27,12 +27,24 @@ void TSqlWriter::BeforeWork() {
   if (table.FieldNames().empty()) throw Error("FieldNames is not init.");
   SetFieldNames(table.FieldNames());
   FTemplate = FSqlCreator->StatementForMode() + ";" + "\r\n";
+  FRowsWritten = 0;
   OpenStream();
   WriteText(std::string(kModeComment) + "\r\n");
   if (LowerAscii(table.LoadType()) == "replace") WriteText(FSqlCreator->DeleteAllSql() + ";" + "\r\n");
 }
 
-void TSqlWriter::AfterWork() { CloseStream(); }
+void TSqlWriter::AfterWork() {
+  try {
+    CloseStream();
+  } catch (const std::exception& e) {
+    FailWrite(e);
+  }
+}
+
+void TSqlWriter::FailWrite(const std::exception& e) const {
+  throw ItemError(std::string(e.what()) + "; the file holds " + std::to_string(FRowsWritten) +
+                  (FRowsWritten == 1 ? " complete row." : " complete rows."));
+}
 
 void TSqlWriter::NewRecord() { FCurrent = FTemplate; }
 
@@ -46,7 +58,13 @@ void TSqlWriter::Write() {
   for (std::int32_t i = 0; i < FSqlCreator->FieldCount(); ++i) {
     FCurrent = FSqlCreator->FillLiteral(FCurrent, i, "null");
   }
-  WriteText(FCurrent);
+  try {
+    WriteText(FCurrent);
+    Flush();
+  } catch (const std::exception& e) {
+    FailWrite(e);
+  }
+  ++FRowsWritten;
 }
 
 void TSqlWriter::InitBySourceTableStruct(const TTableStruct& tableStruct) {

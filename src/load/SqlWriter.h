@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,7 +14,9 @@ class TSqlCreator;
 
 // Writes the load statements of each row, as literals, into a SQL file instead of executing
 // them. Literals are escaped without a connection (backslash form), which the file's first line
-// states.
+// states. Each row reaches the file before the next is converted, so a row counts as converted
+// only once it is in the file; a file that cannot be written ends the item (ItemError) with the
+// number of whole rows the file holds.
 class TSqlWriter final : public TFlatFileWriter {
  public:
   static constexpr const char* kModeComment =
@@ -40,11 +44,13 @@ class TSqlWriter final : public TFlatFileWriter {
 
  private:
   TTableStruct& RequireTableStruct() const;
+  [[noreturn]] void FailWrite(const std::exception& e) const;
 
   TTableStruct* FTableStruct = nullptr;  // borrowed
   std::unique_ptr<TSqlCreator> FSqlCreator;
   std::string FTemplate;
   std::string FCurrent;
+  std::int64_t FRowsWritten = 0;
 };
 
 }  // namespace corvina

@@ -162,6 +162,8 @@ void TGridDataConverter::AfterLoop() {
   try {
     FWriter->Flush();
     FPendingCount = 0;
+  } catch (const ItemError&) {
+    throw;
   } catch (const std::exception& e) {
     HandleBatchFailure(e.what());
   }
@@ -176,12 +178,16 @@ void TGridDataConverter::EndConvert() {
       FWriter->AfterWork();
     }
     Global().Debug("TGridDataConverter.EndConvert Done");
+  } catch (const ItemError&) {
+    throw;
   } catch (const std::exception& e) {
     ReportException(e.what());
     return;
   }
   if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
   TIterativeConverter::EndConvert();
+  // Rejected rows that are neither loaded nor recorded: the item did not do what it was asked.
+  if (FBadFileCreator->LostRows() > 0) throw ItemError(FBadFileCreator->LostRowsText());
 }
 
 void TGridDataConverter::EndStartedWriter() {
@@ -250,6 +256,8 @@ void TGridDataConverter::ConvertOneRecord() {
   if (holds) KeepPendingSourceRow();
   try {
     FWriter->Write();
+  } catch (const ItemError&) {
+    throw;
   } catch (const std::exception& e) {
     const std::int32_t errors = Status().ErrorRows;
     if (errors < kWriteErrorDebugLimit) {

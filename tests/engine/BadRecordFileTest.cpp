@@ -1,9 +1,11 @@
 #include "engine/BadRecordFile.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -153,6 +155,40 @@ TEST_F(TBadFileCreatorTest, UnwritableLocationGoesToDocumentsFolder) {
     EXPECT_EQ(test::TempDir::Read(expected), std::string(kMark) + "\"1\"\r\n");
   }
   EXPECT_EQ(test::TempDir::Read(victim), "keep");
+}
+
+// A full disk (a file-size limit here): each row is in the file whole or counted as missing,
+// with the file and the reason.
+TEST_F(TBadFileCreatorTest, RowsThatCannotBeWrittenAreCountedAndNeverCut) {
+  std::vector<std::vector<std::string>> rows;
+  for (int i = 1; i <= 40; ++i) rows.push_back({std::to_string(i), std::string(100, 'v')});
+  TRowsReader reader(FDir.File("orders.csv"), {"id", "value"}, rows);
+  reader.Open();
+  FCreator.SetReader(reader);
+  FCreator.StartCreate();
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+  rlimit limited = before;
+  limited.rlim_cur = 1000;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+  int written = 0;
+  for (std::int32_t row = 1; row <= 40; ++row) {
+    reader.GotoIndex(row);
+    written += FCreator.WriteCurrentRow() ? 1 : 0;
+  }
+  setrlimit(RLIMIT_FSIZE, &before);
+  std::signal(SIGXFSZ, previous);
+  FCreator.EndCreate();
+
+  const std::string path = FDir.File("orders_bad.txt");
+  std::string expected = kMark;
+  for (int i = 1; i <= written; ++i) expected += "\"" + std::to_string(i) + "\",\"" + std::string(100, 'v') + "\"\r\n";
+  EXPECT_EQ(test::TempDir::Read(path), expected);
+  EXPECT_GT(written, 0);
+  EXPECT_EQ(FCreator.LostRows(), 40 - written);
+  EXPECT_EQ(FCreator.LostRowsText(), std::to_string(40 - written) + " rejected rows are missing from the bad-record file \"" +
+                                         path + "\": Cannot write \"" + path + "\": File too large");
 }
 
 }  // namespace
