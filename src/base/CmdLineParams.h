@@ -4,6 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/SqlPasswordMask.h"
+
 namespace corvina {
 
 // Command-line arguments of the form name=value. Names are matched without regard to case, the
@@ -32,9 +34,5 @@ class TCmdLineParams {
  private:
   std::vector<std::string> FArgs;
 };
-
-// Replaces the password literals of SQL text (IDENTIFIED BY '...', PASSWORD('...')) by asterisks
-// before it is written to a log.
-std::string MaskSqlPasswords(const std::string& sql);
 
 }  // namespace corvina
