@@ -13,6 +13,7 @@
 #include "app/SniffJob.h"
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
@@ -29,6 +30,44 @@ namespace {
 bool IsExistingFile(const std::string& path) {
   std::error_code ec;
   return !path.empty() && std::filesystem::is_regular_file(path, ec);
+}
+
+// The names this program reads; every other name is ignored, with a warning.
+constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff"};
+constexpr const char* kOtherNames[] = {"logfile", "format"};
+constexpr const char* kConnectionNames[] = {"server", "port", "database", "username", "password", "password_file",
+                                            "unicode"};
+
+bool IsKnownName(const std::string& lowerName) {
+  const std::string plain = lowerName.rfind("mysql_", 0) == 0 ? lowerName.substr(6) : lowerName;
+  for (const char* name : kConnectionNames) {
+    if (plain == name) return true;
+  }
+  for (const char* name : kJobNames) {
+    if (lowerName == name) return true;
+  }
+  for (const char* name : kOtherNames) {
+    if (lowerName == name) return true;
+  }
+  return false;
+}
+
+std::string JobListText() {
+  std::string text;
+  for (const char* name : kJobNames) text += std::string(text.empty() ? "" : ", ") + name + "=";
+  return text;
+}
+
+// Why a session or workspace file named on the command line cannot be read, or empty. A missing
+// file keeps the wording of the job log.
+std::string JobFileProblem(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::file_status status = std::filesystem::status(path, ec);
+  if (!std::filesystem::exists(status)) return " not exists.";
+  if (!std::filesystem::is_regular_file(status)) return " is not a file.";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::string(" can not be read: ") + std::strerror(errno) + ".";
+  return {};
 }
 
 // A script as UTF-8: byte-order marks honoured, other text as the system's "Ansi" text.
@@ -65,11 +104,18 @@ TDBLogon& LogonOf(TDBObjectFactory& factory) { return *factory.Logon(); }
 
 bool TDBConvertCmdLineProcessor::Execute() {
   FSessionFile = CmdParams().Value("session");
+  WarnUnknownArguments();
   // Looking at a text file needs neither a server nor a logon.
   if (IsSniffJob()) {
     if (!RunSniffJob(CmdParams(), stdout)) Result().Fail();
     return true;
   }
+  if (!HasJob()) {
+    Logger().Error("No job given: name one of " + JobListText() + " (see --help).");
+    return false;
+  }
+  // A file named wrongly is the first thing to say, before a logon that may read it.
+  if (!CheckJobFiles()) return false;
   const bool loggedOn = Logon();
   if (!loggedOn) return false;
   FWorkspaceFile = CmdParams().Value("workspace");
@@ -88,6 +134,44 @@ bool TDBConvertCmdLineProcessor::Execute() {
     if (!FSqlFile.empty()) RunSqlFile();
   }
   return loggedOn;
+}
+
+bool TDBConvertCmdLineProcessor::HasJob() const {
+  for (const char* job : kJobNames) {
+    if (!CmdParams().Value(job).empty()) return true;
+  }
+  return false;
+}
+
+// The workspace when there is one, and the session file when it is the job or holds the logon.
+bool TDBConvertCmdLineProcessor::CheckJobFiles() {
+  const std::string workspace = CmdParams().Value("workspace");
+  const bool sessionUsed = !FSessionFile.empty() && (workspace.empty() || !CmdParams().HasConnectionParams());
+  const std::pair<const std::string*, const char*> files[] = {{&workspace, "workspace file: "},
+                                                              {&FSessionFile, "session file: "}};
+  for (const auto& [path, what] : files) {
+    if (path->empty() || (path == &FSessionFile && !sessionUsed)) continue;
+    const std::string problem = JobFileProblem(*path);
+    if (problem.empty()) continue;
+    Logger().Error(what + *path + problem);
+    return false;
+  }
+  return true;
+}
+
+// Named only: a mistyped name may hold a password in its value.
+void TDBConvertCmdLineProcessor::WarnUnknownArguments() {
+  const std::vector<std::string>& args = Params();
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string name = TCmdLineParams::NameOf(args[i]);
+    if (name.empty()) {
+      if (args[i] == "--help" || args[i] == "--version") continue;
+      Console().ErrorLine("[warn]\tArgument " + std::to_string(i + 1) +
+                          " is ignored: it is not of the form name=value (see --help).");
+    } else if (!IsKnownName(LowerAscii(name))) {
+      Console().ErrorLine("[warn]\tArgument \"" + name + "\" is ignored: the name is not known (see --help).");
+    }
+  }
 }
 
 bool TDBConvertCmdLineProcessor::IsSniffJob() const {

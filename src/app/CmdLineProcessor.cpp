@@ -1,12 +1,6 @@
 #include "app/CmdLineProcessor.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
 
 #include "app/App.h"
 #include "app/CmdLineConsole.h"
@@ -22,23 +16,6 @@ constexpr const char* kCmdLineLogger = "cmdline";
 constexpr const char* kDefaultAppName = "corvina-cli";
 
 std::string ProgramName(const std::string& appName) { return appName.empty() ? kDefaultAppName : appName; }
-
-// Why the log file cannot be opened for appending, or empty when it can. The file is created
-// (mode 0600, as every job log) when missing.
-std::string LogFileProblem(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd >= 0) {
-    ::close(fd);
-    return {};
-  }
-  const int error = errno;
-  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  std::error_code ec;
-  if (error == ENOENT && !folder.empty() && !std::filesystem::is_directory(folder, ec)) {
-    return "the folder \"" + folder.string() + "\" does not exist";
-  }
-  return std::strerror(error);
-}
 
 }  // namespace
 
@@ -82,8 +59,19 @@ bool TCmdLineProcessor::Process() {
   }
   // False means the job could not start (logon) or an error ended it.
   if (!result) FResult.Fail();
+  CheckLogComplete();
   CloseLog();
   return result;
+}
+
+// A log with holes is no record of the job: the scheduler that reads it must learn so.
+void TCmdLineProcessor::CheckLogComplete() {
+  if (FLogFileName.empty()) return;
+  const std::int64_t dropped = DroppedLogLines(FLogFileName) - FDroppedBefore;
+  if (dropped <= 0) return;
+  FResult.Fail();
+  FConsole->ErrorLine("[error]\tThe log file \"" + FLogFileName + "\" is incomplete: " + std::to_string(dropped) +
+                      (dropped == 1 ? " line" : " lines") + " could not be written.");
 }
 
 bool TCmdLineProcessor::AnswerFlag() {
@@ -114,6 +102,7 @@ bool TCmdLineProcessor::ParseParams() {
 
 bool TCmdLineProcessor::CheckLogFile() {
   if (FLogFileName.empty()) return true;
+  FDroppedBefore = DroppedLogLines(FLogFileName);
   const std::string problem = LogFileProblem(FLogFileName);
   if (problem.empty()) return true;
   // Straight to the console: the logger would try the file again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,8 @@ class TCmdLineProcessor {
   bool AnswerFlag();
   // The job log must be writable before the job starts: a scheduler would never see why not.
   bool CheckLogFile();
+  // Fails the job, with a line on stderr, when lines of its log could not be written.
+  void CheckLogComplete();
   void CloseLog();
 
   TCmdLineParams FParams;
@@ -86,6 +89,7 @@ class TCmdLineProcessor {
   TSessionObjectFactory* FSessionObjectFactory = nullptr;  // borrowed
   TLogger* FLogger = nullptr;
   std::unique_ptr<TFileLogAppender> FLogAppender;
+  std::int64_t FDroppedBefore = 0;  // lines of the log dropped before this job
   TConsoleOptions FConsoleOptions;
   std::unique_ptr<TCmdLineConsole> FConsole;
   std::unique_ptr<TConsoleLogAppender> FConsoleAppender;
@@ -118,6 +122,9 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void RunSession();
   void RunSqlFile();
   bool IsSniffJob() const;
+  bool HasJob() const;
+  bool CheckJobFiles();
+  void WarnUnknownArguments();
 
   std::string FWorkspaceFile;
   std::string FSessionFile;

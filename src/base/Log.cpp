@@ -1,6 +1,7 @@
 #include "base/Log.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "base/Clock.h"
@@ -41,6 +43,23 @@ std::mutex& LogFileLock() {
 std::unordered_set<std::string>& FailingFiles() {
   static std::unordered_set<std::string> files;
   return files;
+}
+
+std::unordered_map<std::string, std::int64_t>& DroppedLines() {
+  static std::unordered_map<std::string, std::int64_t> lines;
+  return lines;
+}
+
+constexpr int kLogOpenFlags = O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW;
+
+bool IsSymbolicLink(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+std::string ReasonText(const std::string& path, int error) {
+  if (error == ELOOP && IsSymbolicLink(path)) return "it is a symbolic link";
+  return std::strerror(error);
 }
 
 bool WriteAll(int fd, const std::string& bytes) {
@@ -83,23 +102,58 @@ void AppendLogLine(const std::string& fileName, const std::string& text) {
   if (fileName.empty()) return;
   const std::string line = "[" + TClock::LogStamp() + "] " + text + "\r\n";
   std::scoped_lock guard(LogFileLock());
-  const int fd = ::open(fileName.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+  const int fd = ::open(fileName.c_str(), kLogOpenFlags, 0600);
   bool ok = fd >= 0;
-  const int error = ok ? 0 : errno;
+  int error = ok ? 0 : errno;
   if (ok) {
+    struct stat st {};
+    const off_t before = ::fstat(fd, &st) == 0 ? st.st_size : -1;
     ok = WriteAll(fd, line);
-    ok = (::close(fd) == 0) && ok;
+    if (!ok) {
+      error = errno;
+      // A full disk may have taken the start of the line: cut it off again.
+      if (before >= 0) {
+        [[maybe_unused]] const int cut = ::ftruncate(fd, before);
+      }
+    }
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      error = errno;
+    }
   }
   auto& failing = FailingFiles();
   if (ok) {
     failing.erase(fileName);
     return;
   }
+  ++DroppedLines()[fileName];
   if (failing.insert(fileName).second) {
-    const std::string message = "Cannot write log file \"" + fileName + "\": " + std::strerror(error ? error : errno);
+    const std::string message = "Cannot write log file \"" + fileName + "\": " + ReasonText(fileName, error);
     std::fprintf(stderr, "%s\n", message.c_str());
     TDebugHelper::DebugLog().Append(std::string(LevelTag(TLogLevel::Error)) + message);
   }
+}
+
+std::int64_t DroppedLogLines(const std::string& fileName) {
+  std::scoped_lock guard(LogFileLock());
+  const auto it = DroppedLines().find(fileName);
+  return it == DroppedLines().end() ? 0 : it->second;
+}
+
+std::string LogFileProblem(const std::string& fileName) {
+  const int fd = ::open(fileName.c_str(), kLogOpenFlags, 0600);
+  if (fd >= 0) {
+    ::close(fd);
+    return {};
+  }
+  const int error = errno;
+  const std::size_t slash = fileName.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? std::string() : fileName.substr(0, slash);
+  struct stat st {};
+  if (error == ENOENT && !folder.empty() && (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))) {
+    return "the folder \"" + folder + "\" does not exist";
+  }
+  return ReasonText(fileName, error);
 }
 
 void TFileLogAppender::Append(const std::string& text) {

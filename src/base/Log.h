@@ -73,9 +73,16 @@ class TLog {
   static TLogger& GetGlobal() { return GetLogger("Global"); }
 };
 
-// "[" + stamp + "] " + text + "\r\n", appended under the process-wide log-file lock; a file that
-// cannot be written reports its first failure once and drops lines until writing works again.
+// "[" + stamp + "] " + text + "\r\n", appended under the process-wide log-file lock; a line is
+// written whole or not at all, and never through a symbolic link. A file that cannot be written
+// reports its first failure once and drops lines until writing works again; the dropped lines
+// are counted.
 void AppendLogLine(const std::string& fileName, const std::string& text);
+// Lines that AppendLogLine could not write to the file since the process started.
+std::int64_t DroppedLogLines(const std::string& fileName);
+// Why a log file cannot be opened for appending (created with mode 0600 when missing), or empty
+// when it can: "it is a symbolic link", "the folder ... does not exist", the system's reason.
+std::string LogFileProblem(const std::string& fileName);
 
 // The debug memory log of the process and the set of source files already described.
 class TDebugHelper {

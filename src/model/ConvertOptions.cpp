@@ -1,5 +1,7 @@
 #include "model/ConvertOptions.h"
 
+#include <limits>
+
 #include "platform/IniFile.h"
 
 namespace corvina {
@@ -24,8 +26,16 @@ void TConvertRowsSelectOptions::SaveToFile(const std::string& fileName, const st
 void TConvertRowsSelectOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   const TMyIniFile ini(model_ini::FullPath(fileName));
   LoadRowsType = model_ini::ReadText(ini, section, kLoadRowsTypeKey);
-  LoadRows = model_ini::ReadInt(ini, section, kLoadRowsKey, 0);
-  SkipRows = model_ini::ReadInt(ini, section, kSkipRowsKey, 0);
+  if (!IsPart()) {
+    // The window is not used: its numbers decide nothing.
+    LoadRows = model_ini::ReadInt(ini, section, kLoadRowsKey, 0);
+    SkipRows = model_ini::ReadInt(ini, section, kSkipRowsKey, 0);
+    return;
+  }
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  LoadRows = model_ini::ReadIntInRange(ini, section, kLoadRowsKey, 0, 0, kMax);
+  // The window starts at data row SkipRows + 1, which must be a row number too.
+  SkipRows = model_ini::ReadIntInRange(ini, section, kSkipRowsKey, 0, 0, kMax - 1);
 }
 
 bool TConvertRowsSelectOptions::IsSame(const TDataConvertModel& other) const {
@@ -48,7 +58,8 @@ void TConvertMiscOptions::SaveToFile(const std::string& fileName, const std::str
 
 void TConvertMiscOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   const TMyIniFile ini(model_ini::FullPath(fileName));
-  ErrorsToAllow = model_ini::ReadInt(ini, section, kErrorsToAllowKey, kDefaultErrorsToAllow);
+  ErrorsToAllow = model_ini::ReadIntInRange(ini, section, kErrorsToAllowKey, kDefaultErrorsToAllow, 0,
+                                            std::numeric_limits<std::int32_t>::max());
   LogFile = model_ini::ReadText(ini, section, kLogFileKey);
 }
 

@@ -5,8 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
+#include <optional>
 #include <utility>
 
+#include "base/Errors.h"
 #include "base/TextUtil.h"
 #include "platform/IniFile.h"
 
@@ -71,6 +74,19 @@ std::int32_t ReadInt(const TIniFile& ini, std::string_view section, std::string_
     return ini.ReadInteger(section, olderKey, defaultValue);
   }
   return ini.ReadInteger(section, key, defaultValue);
+}
+
+std::int32_t ReadIntInRange(const TIniFile& ini, std::string_view section, std::string_view key,
+                            std::int32_t defaultValue, std::int32_t minValue, std::int32_t maxValue) {
+  const std::string text = ini.ReadString(section, key, {});
+  if (text.empty()) return defaultValue;
+  const std::optional<std::int32_t> value = ParseIniInteger(text);
+  if (value && *value >= minValue && *value <= maxValue) return *value;
+  const std::string expected = maxValue == std::numeric_limits<std::int32_t>::max()
+                                   ? "a whole number of at least " + std::to_string(minValue)
+                                   : "a whole number from " + std::to_string(minValue) + " to " + std::to_string(maxValue);
+  throw Error("The session file \"" + ini.FileName() + "\" has an invalid value: " + std::string(key) + "=" + text +
+              " (" + expected + " is expected).");
 }
 
 bool ReadBool(const TIniFile& ini, std::string_view section, std::string_view key, bool defaultValue,

@@ -43,6 +43,11 @@ std::string ReadText(const TIniFile& ini, std::string_view section, std::string_
 // Decimal text; a value that is not an integer, or a missing key, reads as the default.
 std::int32_t ReadInt(const TIniFile& ini, std::string_view section, std::string_view key, std::int32_t defaultValue,
                      std::string_view olderKey = {});
+// A whole number from minValue to maxValue; a missing or empty key reads as the default. Any other
+// value is refused, naming the file, the key and the value: it decides which rows are loaded or
+// how, and must never be taken for something else.
+std::int32_t ReadIntInRange(const TIniFile& ini, std::string_view section, std::string_view key,
+                            std::int32_t defaultValue, std::int32_t minValue, std::int32_t maxValue);
 // Written "1"/"0" by the INI writer; any non-zero integer reads as true; missing keys the default.
 bool ReadBool(const TIniFile& ini, std::string_view section, std::string_view key, bool defaultValue,
               std::string_view olderKey = {});

@@ -97,8 +97,7 @@ void TDestTableOptions::SaveToFile(const std::string& fileName, const std::strin
 void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
   const TMyIniFile ini(model_ini::FullPath(fileName));
   DestTable = model_ini::ReadText(ini, section, kDestTableKey, kTableKey);
-  const std::int32_t loadType = model_ini::ReadInt(ini, section, kLoadTypeKey, 0);
-  if (loadType >= 0 && loadType <= 3) LoadType = kLoadTypes[loadType];
+  LoadType = kLoadTypes[model_ini::ReadIntInRange(ini, section, kLoadTypeKey, 0, 0, 3)];
   UpdateKey = model_ini::ReadText(ini, section, kUpdateKeyKey);
   SaveToSql = model_ini::ReadBool(ini, section, kSaveToSqlKey, false);
   SaveToSqlFile = model_ini::ReadText(ini, section, kSaveToSqlFileKey);

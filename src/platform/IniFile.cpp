@@ -338,9 +338,9 @@ void CheckSingleLine(std::string_view section, std::string_view key, std::string
   throw Error("Unable to write to \"" + fileName + "\": the " + what + " holds a line break");
 }
 
-// Integer text as the platform's integer reading takes it: optional sign, decimal or "$"/"0x"
-// hexadecimal; anything else gives nullopt.
-std::optional<std::int32_t> ParseInteger(std::string_view s) {
+}  // namespace
+
+std::optional<std::int32_t> ParseIniInteger(std::string_view s) {
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   bool negative = false;
   if (!s.empty() && (s.front() == '+' || s.front() == '-')) {
@@ -368,8 +368,6 @@ std::optional<std::int32_t> ParseInteger(std::string_view s) {
   return static_cast<std::int32_t>(negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude));
 }
 
-}  // namespace
-
 TIniFile::TIniFile(std::string fileName) : FFileName(std::move(fileName)) {}
 
 TIniFile::~TIniFile() = default;
@@ -385,7 +383,7 @@ std::string TIniFile::ReadString(std::string_view section, std::string_view key,
 }
 
 std::int32_t TIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const {
-  return ParseInteger(ReadString(section, key, {})).value_or(defaultValue);
+  return ParseIniInteger(ReadString(section, key, {})).value_or(defaultValue);
 }
 
 bool TIniFile::ReadBool(std::string_view section, std::string_view key, bool defaultValue) const {

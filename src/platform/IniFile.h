@@ -2,11 +2,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace corvina {
+
+// Integer text as the platform's integer reading takes it: optional sign, decimal or "$"/"0x"
+// hexadecimal, within 32 bits; anything else gives nullopt.
+std::optional<std::int32_t> ParseIniInteger(std::string_view text);
 
 // INI files read and written by the Windows private-profile rules: first section and first key
 // win, names compared without regard to case, blanks trimmed, one outer pair of quotes removed,

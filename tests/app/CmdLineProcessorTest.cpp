@@ -96,7 +96,7 @@ TEST_F(TCmdLineProcessorTest, LogFileInAMissingFolderStopsTheJobWithAClearMessag
 TEST_F(TCmdLineProcessorTest, JobLogIsPrivateAndErrorsAlsoGoToStderr) {
   const std::string missing = Dir.File("missing.ldr");
   const TRun run = Run({"session=" + missing, "logfile=" + Log});
-  EXPECT_TRUE(run.Result) << "the logon had nothing to do";
+  EXPECT_FALSE(run.Result) << "the job cannot start";
   EXPECT_EQ(run.Status, 1);
   EXPECT_THAT(run.Log, MatchesRegex("\\[[-0-9 :]+\\] \\[error\\]\tsession file: " + missing + " not exists\\.\r\n"));
   EXPECT_EQ(run.Stderr, "[error]\tsession file: " + missing + " not exists.\n");
@@ -174,7 +174,10 @@ TEST_F(TCmdLineProcessorTest, JobMessages) {
        {"source_sql=" + Dir.File("a.sql")},
        {"[error]\tcan not execute sql file, check your parameter sql/source_sql/dest_sql."},
        1},
-      {"empty job value is no job", {"session=", "unknown=1", "noequals"}, {}, 0},
+      {"empty job value is no job",
+       {"session=", "unknown=1", "noequals"},
+       {"[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help)."},
+       1},
       {"sniff of a missing file",
        {"sniff=" + Dir.File("none.csv")},
        {"[error]\tsniff file: " + Dir.File("none.csv") + " not exists."},
@@ -245,6 +248,49 @@ TEST_F(TCmdLineProcessorTest, SourceLogonIsTriedFirstWhereThereIsASourceDatabase
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "[error]\tCan not logon Source DB, no cmd params, no ini values.\n");
   EXPECT_EQ(processor.ExitStatus(), 1);
+}
+
+// A mistake in the arguments is named first: no logon is tried (port 1 of the loopback would
+// refuse it with a message of its own), and a value is never echoed (it may be a password).
+TEST_F(TCmdLineProcessorTest, MistakesInTheArgumentsAreNamedBeforeAnyLogon) {
+  RegisterStartupClasses();
+  const std::string missing = Dir.File("missing.ldr");
+  const std::vector<std::string> logon = {"server=127.0.0.1", "port=1", "username=u"};
+  const auto with = [&](std::vector<std::string> args) {
+    args.insert(args.end(), logon.begin(), logon.end());
+    return args;
+  };
+  const std::string noJob =
+      "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help).\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string stderrText;
+  } rows[] = {
+      {"missing session, logon from it", {"session=" + missing}, "[error]\tsession file: " + missing + " not exists.\n"},
+      {"missing session, logon from arguments", with({"session=" + missing}),
+       "[error]\tsession file: " + missing + " not exists.\n"},
+      {"session that is a folder", with({"session=" + Dir.Path()}),
+       "[error]\tsession file: " + Dir.Path() + " is not a file.\n"},
+      {"missing workspace", with({"workspace=" + Dir.File("w.txt"), "session=" + missing}),
+       "[error]\tworkspace file: " + Dir.File("w.txt") + " not exists.\n"},
+      {"mistyped job and password names", with({"sesion=" + missing, "Pasword=secret"}),
+       "[warn]\tArgument \"sesion\" is ignored: the name is not known (see --help).\n"
+       "[warn]\tArgument \"Pasword\" is ignored: the name is not known (see --help).\n" +
+           noJob},
+      {"argument without a name", with({"secret"}),
+       "[warn]\tArgument 1 is ignored: it is not of the form name=value (see --help).\n" + noJob},
+      {"known names in any case and with the prefix", with({"MYSQL_Database=d", "mysql_password_file=f", "Format=json"}),
+       noJob},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TDBObjectFactory dest("Mysql");
+    const TRun run = Run(row.args, &dest);
+    EXPECT_EQ(run.Status, 1);
+    EXPECT_EQ(run.Stderr, row.stderrText);
+    EXPECT_THAT(run.Stderr, Not(HasSubstr("secret")));
+  }
 }
 
 TEST(TJobResult, WorstOutcomeWins) {

@@ -40,8 +40,7 @@ class TCorvinaTest : public ::testing::Test {
 TEST_F(TCorvinaTest, CommandLineRunEndsWithTheJobStatus) {
   const std::string jobLog = Dir.File("job.log");
   EXPECT_EQ(RunProgram({"corvina-cli", "session=a.ldr", "logfile=" + jobLog}), kExitFailed);
-  EXPECT_THAT(test::TempDir::Read(jobLog),
-              HasSubstr("[error]\tCan not logon Target DB, no cmd params, no ini values."));
+  EXPECT_THAT(test::TempDir::Read(jobLog), HasSubstr("[error]\tsession file: a.ldr not exists."));
   EXPECT_FALSE(TApp::HasInstance());
   EXPECT_TRUE(TRegistry().ValueExists(TAppSettings::kRegistryKey, TAppSettings::kNotShowLaunch))
       << "start-up reads the setting and creates it empty";

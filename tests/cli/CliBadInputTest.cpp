@@ -25,11 +25,6 @@ class CliBadInputTest : public test::CliDbFixture {
   std::string GoodData(const std::string& name) {
     return Dir.Write(name, "order_id,order_date,customer,amount,note\n1,01/02/2026,A,1.5,\n2,02/02/2026,B,2,x\n");
   }
-  std::vector<std::string> WithLogon(std::vector<std::string> args) const {
-    const std::vector<std::string> logon = LogonArgs();
-    args.insert(args.end(), logon.begin(), logon.end());
-    return args;
-  }
 };
 
 TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
@@ -118,6 +113,40 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        0,
        {},
        "2"},
+      {"load type out of range",
+       [&] { return WithLogon({"session=" + Dir.Write("lt99.ldr", FileSessionLoad(GoodData("lt99.csv"), table, 99))}); },
+       1,
+       {"[error]\tThe session file \"" + Dir.File("lt99.ldr") +
+        "\" has an invalid value: LoadType=99 (a whole number from 0 to 3 is expected).\n"},
+       "0"},
+      {"load type that is no number",
+       [&] {
+         std::string load = FileSessionLoad(GoodData("ltabc.csv"), table);
+         load.replace(load.find("LoadType=0"), 10, "LoadType=abc");
+         return WithLogon({"session=" + Dir.Write("ltabc.ldr", load)});
+       },
+       1,
+       {"has an invalid value: LoadType=abc (a whole number from 0 to 3 is expected).\n"},
+       "0"},
+      {"negative row window",
+       [&] {
+         return WithLogon({"session=" + Dir.Write("skip.ldr", FileSessionLoad(GoodData("skip.csv"), table) +
+                                                                 "LoadRowsType=Part\r\nSkipRows=-5\r\n")});
+       },
+       1,
+       {"has an invalid value: SkipRows=-5 (a whole number from 0 to 2147483646 is expected).\n"},
+       "0"},
+      {"session file that does not exist, logon from it",
+       [&] { return std::vector<std::string>{"session=" + Dir.File("missing.ldr")}; },
+       1,
+       {"[error]\tsession file: " + Dir.File("missing.ldr") + " not exists.\n"},
+       "0"},
+      {"mistyped job name",
+       [&] { return WithLogon({"sesion=" + Dir.Write("typo.ldr", FileSessionLoad(GoodData("typo.csv"), table))}); },
+       1,
+       {"[warn]\tArgument \"sesion\" is ignored: the name is not known (see --help).\n",
+        "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help).\n"},
+       "0"},
       {"log file in a folder that does not exist",
        [&] {
          return WithLogon({"session=" + Dir.Write("l.ldr", FileSessionLoad(GoodData("l.csv"), table)),

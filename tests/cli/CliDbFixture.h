@@ -37,6 +37,12 @@ class CliDbFixture : public ::testing::Test {
     return {"server=" + Db.Host, "port=" + std::to_string(Db.Port), "username=" + Db.User, "database=" + Db.Schema};
   }
   TEnvironment PasswordEnv() const { return {{"MYSQL_PWD", Db.Password}}; }
+  // The arguments followed by LogonArgs.
+  std::vector<std::string> WithLogon(std::vector<std::string> args) const {
+    const std::vector<std::string> logon = LogonArgs();
+    args.insert(args.end(), logon.begin(), logon.end());
+    return args;
+  }
 
   std::string TargetDBSection() const {
     return "[TargetDB]\r\nServer=" + Db.Host + "\r\nPort=" + std::to_string(Db.Port) + "\r\nUsername=" + Db.User +

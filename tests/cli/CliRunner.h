@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -34,8 +36,10 @@ inline std::string ReadWhole(const std::string& path) {
 
 // Runs the program with the arguments (each one argument, as a shell passes a quoted word) and
 // the test's environment, without MYSQL_PWD unless extra names it. Output is collected through
-// files in folder, so a pipe never fills up.
-inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& folder, const TEnvironment& extra = {}) {
+// files in folder, so a pipe never fills up. With fileSizeLimit (bytes) every file the program
+// writes stops growing there, as on a full disk (the write fails with EFBIG: SIGXFSZ is ignored).
+inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& folder, const TEnvironment& extra = {},
+                      long long fileSizeLimit = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "MYSQL_PWD=", 10) != 0) env.emplace_back(*e);
@@ -60,7 +64,17 @@ inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& f
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   pid_t pid = 0;
   TCliRun run;
+  // The child inherits the limit and the ignored signal; the limit is lifted again at once.
+  rlimit before{};
+  getrlimit(RLIMIT_FSIZE, &before);
+  if (fileSizeLimit >= 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = before;
+    limited.rlim_cur = static_cast<rlim_t>(fileSizeLimit);
+    setrlimit(RLIMIT_FSIZE, &limited);
+  }
   const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  if (fileSizeLimit >= 0) setrlimit(RLIMIT_FSIZE, &before);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     run.Stderr = std::string("cannot start ") + CORVINA_CLI + ": " + std::strerror(spawned);

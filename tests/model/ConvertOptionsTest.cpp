@@ -1,5 +1,7 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/Errors.h"
 #include "model/ConvertOptions.h"
 #include "platform/IniFile.h"
 #include "support/TempDir.h"
@@ -56,7 +58,7 @@ TEST(TConvertMiscOptions, ErrorLimitDefaultsToFiftyOnlyWhenTheKeyIsMissing) {
       {"Missing", "[Load]\r\nLogFile=a.log\r\n", 50},
       {"Zero", "[Load]\r\nErrorsToAllow=0\r\n", 0},
       {"Three", "[Load]\r\nErrorsToAllow=3\r\n", 3},
-      {"NotANumber", "[Load]\r\nErrorsToAllow=many\r\n", 50},
+      {"Empty", "[Load]\r\nErrorsToAllow=\r\n", 50},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -65,6 +67,46 @@ TEST(TConvertMiscOptions, ErrorLimitDefaultsToFiftyOnlyWhenTheKeyIsMissing) {
     EXPECT_EQ(options.ErrorsToAllow, c.limit);
   }
   EXPECT_EQ(TConvertMiscOptions().ErrorsToAllow, 0);  // a new object has no limit
+}
+
+// Values that decide which rows are loaded: one that is out of range or no number is refused
+// with the key and the value, never read as something else. The row window only counts when
+// it is used.
+TEST(TConvertOptions, RowWindowAndErrorLimitOutOfRangeAreRefused) {
+  test::TempDir dir;
+  const struct {
+    const char* name;
+    const char* lines;
+    const char* refused;  // "Key=value" named in the message; nullptr: accepted
+    const char* expected;
+  } cases[] = {
+      {"NegativeSkip", "LoadRowsType=Part\r\nSkipRows=-5\r\n", "SkipRows=-5", "from 0 to 2147483646"},
+      {"HugeSkip", "LoadRowsType=Part\r\nSkipRows=99999999999999999999\r\n", "SkipRows=99999999999999999999",
+       "from 0 to 2147483646"},
+      {"LargestSkip", "LoadRowsType=Part\r\nSkipRows=2147483646\r\nLoadRows=2147483647\r\n", nullptr, nullptr},
+      {"NegativeLoadRows", "LoadRowsType=part\r\nLoadRows=-3\r\n", "LoadRows=-3", "of at least 0"},
+      {"LoadRowsNotANumber", "LoadRowsType=Part\r\nLoadRows=ten\r\n", "LoadRows=ten", "of at least 0"},
+      {"UnusedWindow", "LoadRowsType=All\r\nSkipRows=-5\r\nLoadRows=x\r\n", nullptr, nullptr},
+      {"ErrorLimitNotANumber", "ErrorsToAllow=many\r\n", "ErrorsToAllow=many", "of at least 0"},
+      {"NegativeErrorLimit", "ErrorsToAllow=-1\r\n", "ErrorsToAllow=-1", "of at least 0"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = dir.Write(std::string(c.name) + ".ldr", std::string("[Load]\r\n") + c.lines);
+    TConvertRowsSelectOptions rows;
+    TConvertMiscOptions misc;
+    const auto load = [&] {
+      rows.LoadFromFile(file, "Load");
+      misc.LoadFromFile(file, "Load");
+    };
+    if (c.refused == nullptr) {
+      EXPECT_NO_THROW(load());
+      continue;
+    }
+    EXPECT_THAT(load, ::testing::ThrowsMessage<Error>(
+                          ::testing::StrEq("The session file \"" + file + "\" has an invalid value: " + c.refused +
+                                           " (a whole number " + c.expected + " is expected).")));
+  }
 }
 
 TEST(TConvertMiscOptions, LogFileLetterCaseMakesADifference) {

@@ -75,20 +75,30 @@ TEST(TTableDestOptions, LoadTypesAreSavedAsNumbers) {
   }
 }
 
-TEST(TTableDestOptions, LoadTypeNumbersReadBack) {
+// A load type that is not one of the four is refused: running it as some other type would
+// change what happens to the table.
+TEST(TTableDestOptions, LoadTypeNumbersReadBackAndOthersAreRefused) {
   const struct {
     const char* value;
-    const char* loaded;
-  } cases[] = {{"0", "Append"},  {"1", "Replace"},  {"2", "Update"}, {"3", "Upsert"},
-               {"4", "Replace"}, {"-1", "Replace"}, {"x", "Append"}, {nullptr, "Append"}};
+    const char* loaded;  // nullptr: refused
+  } cases[] = {{"0", "Append"}, {"1", "Replace"}, {"2", "Update"}, {"3", "Upsert"}, {"", "Append"},
+               {nullptr, "Append"}, {"4", nullptr},      {"99", nullptr},   {"-1", nullptr}, {"abc", nullptr},
+               {"1x", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "missing");
     test::TempDir dir;
     const std::string text = c.value != nullptr ? std::string("LoadType=") + c.value + "\r\n" : "";
+    const std::string file = dir.Write("s.ldr", "[Load]\r\n" + text);
     TDestTableOptions options;
     options.LoadType = "Replace";
-    options.LoadFromFile(dir.Write("s.ldr", "[Load]\r\n" + text), "Load");
-    EXPECT_EQ(options.LoadType, c.loaded);
+    if (c.loaded != nullptr) {
+      options.LoadFromFile(file, "Load");
+      EXPECT_EQ(options.LoadType, c.loaded);
+    } else {
+      EXPECT_THAT([&] { options.LoadFromFile(file, "Load"); },
+                  ThrowsMessage<Error>(StrEq("The session file \"" + file + "\" has an invalid value: LoadType=" +
+                                             c.value + " (a whole number from 0 to 3 is expected).")));
+    }
   }
 }
 
