@@ -13,6 +13,8 @@ namespace corvina {
 // mask's exactly, so "*.csv" accepts "a.csv" but not "b.CSV".
 class TFolderScanner {
  public:
+  static constexpr std::uint32_t kEntriesPerPump = 256;
+
   void SetFolder(const std::string& folder);  // a trailing '/' is added when missing
   void SetMask(const std::string& mask) { FMask = mask; }
   void SetRecursive(bool recursive) { FRecursive = recursive; }
@@ -41,6 +43,7 @@ class TFolderScanner {
   std::vector<std::string> FFiles;
   std::int32_t FFileCount = 0;
   std::string FFirstFile;
+  std::uint32_t FEntriesSeen = 0;
 };
 
 }  // namespace corvina
