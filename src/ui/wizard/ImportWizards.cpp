@@ -4,7 +4,9 @@
 
 #include "base/RttiUtil.h"
 #include "model/ConvertTypeOptions.h"
+#include "ui/wizard/OpenFolderDlg.h"
 #include "ui/wizard/OpenTxtDlg.h"
+#include "ui/wizard/OpenUrlDlg.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/wizard/TxtSourceWidgets.h"
 #include "ui/wizard/WizardDlg.h"
@@ -51,6 +53,9 @@ void RunImportFromFolder(TWizardObjectFactory& factory, TSessionManager& manager
 
 void RegisterWizardUiClasses() {
   Register<TOpenTxtDlg>("TOpenTxtDlg");
+  Register<TOpenFolderDlg>("TOpenFolderDlg");
+  Register<TOpenUrlDlg>("TOpenUrlDlg");
+  Register<TQtFolderChoiceUIPackage>("TFolderChoiceUIPackage");
   Register<TQtTxtFileChoiceUIPackage>("TTxtFileChoiceUIPackage");
   Register<TQtTxtParseUIPackage>("TTxtParseUIPackage");
 }

@@ -263,8 +263,11 @@ void TMainForm::Run(TMainCommand command) {
       if (!FSelectSourceDlg) FSelectSourceDlg = std::make_unique<TSelectSourceFileTypeDlg>(this);
       RunImportFromFile(*FContext.WizardFactory, *FContext.SessionManager, *FSelectSourceDlg, this);
       return;
-    case TMainCommand::DatabaseInformation:
     case TMainCommand::ImportFromFolder:
+      if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
+      RunImportFromFolder(*FContext.WizardFactory, *FContext.SessionManager, this);
+      return;
+    case TMainCommand::DatabaseInformation:
     case TMainCommand::OpenSqlFile:
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:

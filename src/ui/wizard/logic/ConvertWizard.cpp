@@ -33,6 +33,8 @@ TWizardPage* TConvertWizard::AddPage(const std::string& itemType, const std::str
   std::unique_ptr<TObject> page = FFactory.CreatePage(itemType, pageName, nullptr);
   auto* wizardPage = dynamic_cast<TWizardPage*>(page.get());
   if (wizardPage == nullptr) return nullptr;
+  const std::string mask = FFactory.PageFileMask(itemType, pageName);
+  if (!mask.empty()) wizardPage->SetFileMask(mask);
   FPages.push_back(std::move(page));
   return wizardPage;
 }
@@ -144,9 +146,11 @@ void TConvertWizard::TargetNext(TWizardPage* page) {
 void T1To1Wizard::CreateSourcePages() {
   const bool withUrl = TypeOptions().SourceStoreType == "Url";
   if (withUrl) {
-    FUrlPage = dynamic_cast<TUrlSourcePage*>(AddPageOfClass(kUrlPageClass));
+    FUrlPage = AddPageOfClass(kUrlPageClass);
+    FUrl = dynamic_cast<TUrlSourcePage*>(FUrlPage);
+    if (FUrl == nullptr) FUrlPage = nullptr;
     if (FUrlPage != nullptr) {
-      FUrlPage->SetSourceType(TypeOptions().SourceType);
+      FUrl->SetSourceType(TypeOptions().SourceType);
       FUrlPage->SetBackVisible(false);
       FUrlPage->OnNext = [this](TWizardPage* p) { UrlNext(p); };
     }
@@ -171,13 +175,13 @@ void T1To1Wizard::AttachPackages() {
 }
 
 void T1To1Wizard::UrlNext(TWizardPage* page) {
-  if (FUrlPage == nullptr || !FUrlPage->FileReady()) return;
+  if (FUrl == nullptr || !FUrl->FileReady()) return;
   Move(page, FSourcePage);
   auto* sourceSet = dynamic_cast<T1ItemSourceSetController*>(
       Configuration().Controller(TConvertSessionViewConfiguration::SourceSet));
-  if (sourceSet != nullptr) sourceSet->SetSourceFile(FUrlPage->LocalFile());
+  if (sourceSet != nullptr) sourceSet->SetSourceFile(FUrl->LocalFile());
   if (auto* file = dynamic_cast<TFileSourceOptions*>(&Session().SourceSetOptions().SourceOptions())) {
-    file->SourceUrl = FUrlPage->Url();
+    file->SourceUrl = FUrl->Url();
   }
 }
 
@@ -190,7 +194,7 @@ void T1To1Wizard::SourceNext(TWizardPage* page) {
 void T1To1Wizard::OpenLoadedSession() {
   if (FUrlPage != nullptr) {
     const auto* file = dynamic_cast<const TFileSourceOptions*>(&Session().SourceSetOptions().SourceOptions());
-    if (file != nullptr) FUrlPage->SetUrlAndFile(file->SourceUrl, file->GetFile());
+    if (file != nullptr) FUrl->SetUrlAndFile(file->SourceUrl, file->GetFile());
     ShowFirst(FUrlPage);
     return;
   }

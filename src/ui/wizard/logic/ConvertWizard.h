@@ -35,16 +35,18 @@ class TWizardPage : public TObject {
   virtual void SetBackVisible(bool visible) = 0;
   // Refills the step image, highlights the step at index and takes its name as caption.
   virtual void SetSteps(const std::vector<TWizardStep>& steps, int index) = 0;
+  // The file mask the factory gives a folder page.
+  virtual void SetFileMask(const std::string& mask) { (void)mask; }
 
   std::function<void(TWizardPage*)> OnBack;
   std::function<void(TWizardPage*)> OnNext;
   std::function<void(TWizardPage*)> OnClose;
 };
 
-// The URL page as the wizard needs it.
-class TUrlSourcePage : public TWizardPage {
+// What the wizard needs of the URL page besides its page.
+class TUrlSourcePage {
  public:
-  std::string ClassName() const override { return "TUrlSourcePage"; }
+  virtual ~TUrlSourcePage() = default;
   virtual void SetSourceType(const std::string& sourceType) = 0;
   // Downloads again when incomplete; false (the page has told the user why) when not ready.
   virtual bool FileReady() = 0;
@@ -130,7 +132,7 @@ class TConvertWizard {
 class T1To1Wizard final : public TConvertWizard {
  public:
   using TConvertWizard::TConvertWizard;
-  TUrlSourcePage* UrlPage() const { return FUrlPage; }
+  TWizardPage* UrlPage() const { return FUrlPage; }
   TWizardPage* SourcePage() const { return FSourcePage; }
   void UrlNext(TWizardPage* page);
   void SourceNext(TWizardPage* page);
@@ -142,7 +144,8 @@ class T1To1Wizard final : public TConvertWizard {
   void OpenLoadedSession() override;
 
  private:
-  TUrlSourcePage* FUrlPage = nullptr;
+  TWizardPage* FUrlPage = nullptr;
+  TUrlSourcePage* FUrl = nullptr;  // the same page
   TWizardPage* FSourcePage = nullptr;
 };
 
