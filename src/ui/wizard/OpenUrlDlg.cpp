@@ -13,6 +13,7 @@
 #include <exception>
 #include <filesystem>
 
+#include "base/Clock.h"
 #include "model/UrlDownload.h"
 #include "platform/EventPump.h"
 #include "platform/Paths.h"
@@ -56,6 +57,20 @@ class TDownloadState {
   QPushButton* FSave;
   QPushButton* FStop;
 };
+
+// The callback runs thousands of times a second while bytes arrive and about once a second while
+// a server is silent: the pump's call counting suits neither, so the page pumps by the clock.
+void PumpEvents() {
+  static std::uint64_t last = 0;
+  const std::uint64_t now = TClock::TickCount();
+  if (now - last < TThrottledEventPump::kIntervalMs) return;
+  last = now;
+  if (auto* throttled = dynamic_cast<TThrottledEventPump*>(&CurrentEventPump())) {
+    throttled->ProcessMessagesNow();
+  } else {
+    CurrentEventPump().ProcessMessages();
+  }
+}
 
 }  // namespace
 
@@ -142,7 +157,7 @@ bool TOpenUrlDlg::Download(const std::string& url, const std::string& target) {
     FMonitor->ShowBar(FBar.Maximum, FBar.Position);
     FMonitor->Model().SetTotal(total > 0 ? static_cast<std::int32_t>(std::min<std::int64_t>(total, INT32_MAX)) : -1);
     FMonitor->ShowTexts(static_cast<std::int32_t>(std::min<std::int64_t>(received, INT32_MAX)));
-    CurrentEventPump().ProcessMessages();
+    PumpEvents();
     return !FStopRequested;
   };
   try {
