@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <type_traits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -23,6 +25,10 @@ namespace {
 template <class T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(name);
+  // The "..." buttons stay small beside their boxes.
+  if constexpr (std::is_same_v<T, QPushButton>) {
+    if (widget->text() == "...") widget->setFixedWidth(32);
+  }
   return widget;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/wizard/OpenTxtDlg.h"
 
+#include <type_traits>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,6 +20,10 @@ namespace {
 template <class T>
 T* Named(T* widget, const char* name) {
   widget->setObjectName(name);
+  // The "..." buttons stay small beside their boxes.
+  if constexpr (std::is_same_v<T, QPushButton>) {
+    if (widget->text() == "...") widget->setFixedWidth(32);
+  }
   return widget;
 }
 
