@@ -13,7 +13,9 @@ namespace corvina {
 // mask's exactly, so "*.csv" accepts "a.csv" but not "b.CSV".
 class TFolderScanner {
  public:
-  static constexpr std::uint32_t kEntriesPerPump = 256;
+  // The pump reads its clock only every few dozen calls: with a call every 32 entries a folder of
+  // 100,000 files still repaints a few dozen times a second.
+  static constexpr std::uint32_t kEntriesPerPump = 32;
 
   void SetFolder(const std::string& folder);  // a trailing '/' is added when missing
   void SetMask(const std::string& mask) { FMask = mask; }
