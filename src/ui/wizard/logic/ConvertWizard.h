@@ -125,7 +125,6 @@ class TConvertWizard {
   std::vector<TWizardStep> FSteps;
   bool FClosing = false;
   bool FClosed = false;
-  TWizardEventLoop* FLoop = nullptr;
 };
 
 // One file (or a downloaded URL) into one table.
