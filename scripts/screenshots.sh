@@ -11,6 +11,7 @@ tool="$build/apps/corvina-screenshots/corvina-screenshots"
 [ -x "$tool" ] || { echo "screenshots: $tool is not built (configure with -DCORVINA_GUI=ON)"; exit 1; }
 
 eval "$(bash scripts/services/mariadb.sh start | grep '^export ')"
+eval "$(bash scripts/services/http.sh start | grep '^export ')"
 rm -rf "$out"
 mkdir -p "$out"
 # Settings and saved connections of the pictures stay in a folder of their own.
@@ -21,6 +22,7 @@ unset QT_QPA_PLATFORM
 xvfb-run -a -s "-screen 0 1280x800x24" "$tool" "$out"
 
 expected=(main_logged_off main_logged_on start_dialog log_window logon_mysql logon_ssh about error_report)
+expected+=(select_convert_type wizard_file_page wizard_folder_page wizard_first_source_page wizard_url_page)
 missing=0
 for name in "${expected[@]}"; do
   [ -s "$out/$name.png" ] || { echo "screenshots: $name.png is missing"; missing=1; }

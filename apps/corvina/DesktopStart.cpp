@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include <QIcon>
@@ -12,6 +13,8 @@
 #include "app/ClassRegistration.h"
 #include "app/Corvina.h"
 #include "app/DBConvertApp.h"
+#include "app/SessionObjectFactory.h"
+#include "app/WizardObjectFactory.h"
 #include "base/Log.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
@@ -86,6 +89,12 @@ int RunDesktop(int argc, char** argv) {
     context.SaveNotShowLaunch = [](bool notShow) { TAppSettings::Current().SaveNotShowLaunch(notShow); };
     context.Services = TAppSettings::Current().Services;
     context.DestDBInfo = [&app] { return app.GetDestDBInfo(); };
+    std::unique_ptr<TSessionWizardFactory> wizardFactory;
+    if (auto* sessions = dynamic_cast<TConvertSessionObjectFactory*>(app.SessionObjectFactory())) {
+      wizardFactory = std::make_unique<TSessionWizardFactory>(*sessions);
+    }
+    context.WizardFactory = wizardFactory.get();
+    context.SessionManager = app.SessionManager();
     TMainForm form(context);
     form.show();
     return QApplication::exec();

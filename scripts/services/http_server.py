@@ -3,7 +3,9 @@
 
 Serves a folder; /redirect?to=URL answers 302 to URL (any scheme), so that redirects to
 http, https and other schemes can be tested. /bytes?count=N answers N bytes, with a
-Content-Length only when announce=1 is given. /slow?mark=NAME trickles a byte a second for a
+Content-Length only when announce=1 is given, or the Content-Length M when length=M is given
+(a body shorter than announced). /silent accepts the request and answers nothing for a minute.
+/slow?mark=NAME trickles a byte a second for a
 minute, after creating the empty file NAME in the served folder to show that it has begun.
 POST /echo answers a multipart form as text: "field NAME=VALUE (TYPE)" per text part and
 "file NAME FILENAME BYTES TYPE" per file part. With --cert/--key it speaks TLS.
@@ -42,6 +44,10 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if parsed.path == "/slow":
             self.send_slowly(urllib.parse.parse_qs(parsed.query))
             return
+        if parsed.path == "/silent":
+            time.sleep(60)
+            self.close_connection = True
+            return
         super().do_GET()
 
     def send_bytes(self, query):
@@ -50,6 +56,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.send_header("Content-Type", "application/octet-stream")
         if query.get("announce", ["0"])[0] == "1":
             self.send_header("Content-Length", str(count))
+        elif "length" in query:
+            self.send_header("Content-Length", query["length"][0])
         self.end_headers()
         block = b"x" * 65536
         try:

@@ -17,6 +17,7 @@
 #include "model/ModelClasses.h"
 #include "model/SourceOptions.h"
 #include "model/SourceSetOptions.h"
+#include "ui/wizard/logic/WizardClasses.h"
 
 namespace corvina {
 
@@ -79,6 +80,7 @@ void RegisterMysqlClasses() {
 // The session classes add their TRttiUtil::RegisterClass calls here as they are built.
 void RegisterPelloraClasses() {
   RegisterModelClasses();
+  RegisterWizardLogicClasses();
   TConvertSessionObjectFactory::Hooks().NewSession = &NewSession;
 }
 

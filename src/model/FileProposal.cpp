@@ -71,7 +71,7 @@ TSampleRows ReadSamples(const std::string& fileName, const TTextLayout& layout, 
   reader.SetQuoteChar(layout.Quote);
   reader.SetHasHeader(layout.Header);
   reader.SetExpectedColumns(0);
-  reader.Open();
+  reader.OpenForPreview(kProposalSampleRows);
   TSampleRows rows;
   const std::int32_t columns = reader.ColumnCount();
   for (std::int32_t i = 0; i < columns; ++i) names.push_back(reader.ColumnName(i));

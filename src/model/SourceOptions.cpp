@@ -172,8 +172,9 @@ void TSourceOptions::ReadSample() {
   const TReaderCloser closer(reader);
   const std::int32_t columns = reader.ColumnCount();
   for (std::int32_t i = 0; i < columns; ++i) SourceColumns.push_back(reader.ColumnName(i));
-  const std::int32_t limit =
-      reader.TotalRowsNotKnown() ? kSampleRowCount : std::min(reader.TotalRows(), kSampleRowCount);
+  // An estimate would count every line of the file; HasNext ends a shorter file anyway.
+  const bool exact = !reader.TotalRowsNotKnown() && !reader.TotalRowsIsEstimate();
+  const std::int32_t limit = exact ? std::min(reader.TotalRows(), kSampleRowCount) : kSampleRowCount;
   for (std::int32_t row = 0; row < limit && reader.HasNext(); ++row) {
     if (row > 0) {
       reader.Next();

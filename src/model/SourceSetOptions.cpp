@@ -103,6 +103,10 @@ void TNItemSourceSetOptions::LoadFromFile(const std::string& fileName, const std
   if (FSetType != kSetTypeNToN || FileContains(fileName, "MapColumns=")) {
     SourceOptions().LoadFromFile(fileName, section);
   }
+  PrepareFirstSource();
+}
+
+void TNItemSourceSetOptions::PrepareFirstSource() {
   auto* fileSource = dynamic_cast<TFileSourceOptions*>(&SourceOptions());
   const std::string first = ChoiceOptions().FirstFile();
   if (fileSource != nullptr) {

@@ -81,6 +81,9 @@ class TNItemSourceSetOptions final : public TSourceSetOptions {
   std::string ItemLocation(std::int32_t index) const override;
   void PrepareItem(std::int32_t index) override;
   void Rescan() override;
+  // Points the source options at the first file of the chosen set and reads its sample, so that
+  // its columns stand for the whole set.
+  void PrepareFirstSource();
   void ItemsSucceeded(const std::vector<std::string>& sources) override;
   std::string Description() const override;
 

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 #include "base/Errors.h"
@@ -80,6 +81,21 @@ std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* use
   return total;
 }
 
+struct TProgressSink {
+  const TDownloadSettings* Settings = nullptr;
+  std::exception_ptr Failure;  // an exception must not cross the C library; raised after it returns
+};
+
+int ReportProgress(void* user, curl_off_t total, curl_off_t received, curl_off_t, curl_off_t) {
+  auto* sink = static_cast<TProgressSink*>(user);
+  try {
+    return sink->Settings->Progress(received, total > 0 ? total : -1) ? 0 : 1;
+  } catch (...) {
+    sink->Failure = std::current_exception();
+    return 1;
+  }
+}
+
 void CheckTarget(const std::string& fileName) {
   struct stat st {};
   if (::lstat(fileName.c_str(), &st) != 0) return;  // a new file
@@ -117,7 +133,15 @@ void DownloadUrlToFile(const std::string& url, const std::string& fileName, cons
   TSink sink{temp.Fd(), 0};
   curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &WriteBody);
   curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &sink);
+  TProgressSink progress{&settings, nullptr};
+  if (settings.Progress) {
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFOFUNCTION, &ReportProgress);
+    curl_easy_setopt(curl.get(), CURLOPT_XFERINFODATA, &progress);
+    curl_easy_setopt(curl.get(), CURLOPT_NOPROGRESS, 0L);
+  }
   const CURLcode code = curl_easy_perform(curl.get());
+  if (progress.Failure) std::rethrow_exception(progress.Failure);
+  if (code == CURLE_ABORTED_BY_CALLBACK) throw Error(kDownloadStoppedText);
   if (code != CURLE_OK) throw Error(FailureText(curl.get(), code, errorBuffer, sink, url, fileName));
   // The target may have been replaced while the body arrived.
   CheckTarget(fileName);

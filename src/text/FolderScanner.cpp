@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "base/TextUtil.h"
+#include "platform/EventPump.h"
 
 namespace corvina {
 
@@ -83,6 +84,8 @@ void TFolderScanner::ScanOne(const std::string& folder, const std::string& maskE
   std::sort(entries.begin(), entries.end());
   std::vector<std::string> subfolders;
   for (const auto& [name, type] : entries) {
+    // A folder of many thousand files keeps the window painting while it is read.
+    if (++FEntriesSeen % kEntriesPerPump == 0) CurrentEventPump().ProcessMessages();
     const std::string path = folder + name;
     struct stat st {};
     // Links to files count as files; links to folders are not followed (they could loop).

@@ -13,6 +13,10 @@ namespace corvina {
 // mask's exactly, so "*.csv" accepts "a.csv" but not "b.CSV".
 class TFolderScanner {
  public:
+  // The pump reads its clock only every few dozen calls: with a call every 32 entries a folder of
+  // 100,000 files still repaints a few dozen times a second.
+  static constexpr std::uint32_t kEntriesPerPump = 32;
+
   void SetFolder(const std::string& folder);  // a trailing '/' is added when missing
   void SetMask(const std::string& mask) { FMask = mask; }
   void SetRecursive(bool recursive) { FRecursive = recursive; }
@@ -41,6 +45,7 @@ class TFolderScanner {
   std::vector<std::string> FFiles;
   std::int32_t FFileCount = 0;
   std::string FFirstFile;
+  std::uint32_t FEntriesSeen = 0;
 };
 
 }  // namespace corvina

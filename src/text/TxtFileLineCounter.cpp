@@ -202,4 +202,6 @@ std::int32_t TFileLineCountCache::GetLineCount(const std::string& path) {
 
 void TFileLineCountCache::Clear() { Cache().clear(); }
 
+std::size_t TFileLineCountCache::Size() { return Cache().size(); }
+
 }  // namespace corvina

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -30,6 +31,8 @@ class TFileLineCountCache {
  public:
   static std::int32_t GetLineCount(const std::string& path);
   static void Clear();
+  // The number of files counted (tests check that a preview counted nothing).
+  static std::size_t Size();
 };
 
 }  // namespace corvina

@@ -167,7 +167,7 @@ void TTxtReadParser::TrialRead() {
   reader.SetMultiLine(FMultiLine);
   reader.SetHasHeader(FHeader);
   reader.SetExpectedColumns(FColumnCount);
-  reader.Open();
+  reader.OpenForPreview(0);
   FLastSplit.clear();
   for (std::int32_t i = 0; i < reader.ColumnCount(); ++i) FLastSplit.push_back(reader.ColumnName(i));
   reader.Close();

@@ -22,12 +22,13 @@ std::string_view NamePart(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
-// Fixed notation with three decimals, right-aligned in at least `width` characters; never
-// depends on the locale.
-std::string Fixed3(double value, int width) {
+// Fixed notation with three decimals, right-aligned in at least `width` characters; the
+// separator is passed in, never read from the C locale.
+std::string Fixed3(double value, int width, char decimalSeparator) {
   char buffer[64];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
   std::string text(buffer, result.ptr);
+  std::replace(text.begin(), text.end(), '.', decimalSeparator);
   if (static_cast<int>(text.size()) < width) text.insert(0, static_cast<std::size_t>(width) - text.size(), ' ');
   return text;
 }
@@ -46,7 +47,12 @@ void TFileReader::SetFileName(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw Error("Can not find file: " + path);
   if (st.st_size == 0) throw Error("The file is empty: " + path);
   FFileName = path;
-  if (CountsLines()) FLineCount = TFileLineCountCache::GetLineCount(path);
+  FLineCount = -1;
+}
+
+std::int32_t TFileReader::LineCount() const {
+  if (FLineCount < 0) FLineCount = CountsLines() && !FFileName.empty() ? TFileLineCountCache::GetLineCount(FFileName) : 0;
+  return FLineCount;
 }
 
 std::int32_t TFileReader::ColumnCount() const {
@@ -86,12 +92,12 @@ std::string TFileReader::BadFileName() const {
   return stem + "_bad" + (spreadsheetOrText ? ".csv" : ".txt");
 }
 
-std::string TFileReader::SizeText(std::int64_t size) {
+std::string TFileReader::SizeText(std::int64_t size, char decimalSeparator) {
   const auto value = static_cast<double>(size);
   if (size < 1024) return std::to_string(size) + " Bytes";
-  if (size <= 1048575) return Fixed3(value / 1024, 3) + " KB";
-  if (size > 1073741823) return Fixed3(value / 1073741824, 8) + " GB";
-  return Fixed3(value / 1048576, 3) + " MB";
+  if (size <= 1048575) return Fixed3(value / 1024, 3, decimalSeparator) + " KB";
+  if (size > 1073741823) return Fixed3(value / 1073741824, 8, decimalSeparator) + " GB";
+  return Fixed3(value / 1048576, 3, decimalSeparator) + " MB";
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -132,11 +138,22 @@ void TTxtReader::DescribeFile() const {
   log.Debug(std::to_string(LineCount()) + " lines");
 }
 
-void TTxtReader::Open() {
-  DescribeFile();
+void TTxtReader::Open() { OpenFile(false); }
+
+void TTxtReader::OpenForPreview(std::int32_t rowLimit) {
+  (void)rowLimit;
+  OpenFile(true);
+}
+
+void TTxtReader::OpenFile(bool preview) {
+  if (!preview) DescribeFile();
   FLines.reset();
   FBlockReader = std::make_unique<TBlockTextReader>();
-  if (FMaxInMemorySize != kDefaultInMemorySize) FBlockReader->SetMaxInMemorySize(FMaxInMemorySize);
+  if (FMaxInMemorySize != kDefaultInMemorySize) {
+    FBlockReader->SetMaxInMemorySize(FMaxInMemorySize);
+  } else if (preview) {
+    FBlockReader->SetMaxInMemorySize(-1);  // a few rows need no copy of the whole file
+  }
   FBlockReader->OpenFile(FileName());
   FBlockReader->SetEncoding(FEncodingName);
   FBlockReader->SetStart(0);

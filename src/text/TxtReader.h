@@ -19,10 +19,11 @@ class TFileReader : public TDataReader {
  public:
   static constexpr const char* kFileNameColumn = "FileName";
 
-  // Raises "Can not find file: " / "The file is empty: " + path; takes the line count.
+  // Raises "Can not find file: " / "The file is empty: " + path. The lines are counted only
+  // when LineCount is first asked: a preview of a file of gigabytes must not read it all.
   virtual void SetFileName(const std::string& path);
   const std::string& FileName() const { return FFileName; }
-  std::int32_t LineCount() const { return FLineCount; }
+  std::int32_t LineCount() const;
   void SetFileNameAsColumn(bool value) { FFileNameAsColumn = value; }
   bool FileNameAsColumn() const { return FFileNameAsColumn; }
   void SetWithoutFileExt(bool value) { FWithoutFileExt = value; }
@@ -42,15 +43,15 @@ class TFileReader : public TDataReader {
 
   // The value of the file-name column for a path.
   static std::string FileNameValue(const std::string& path, bool withoutFileExt);
-  // "12 Bytes", "1.500 KB", "3.000 MB", "   2.000 GB".
-  static std::string SizeText(std::int64_t size);
+  // "12 Bytes", "1.500 KB", "3.000 MB", "   2.000 GB", with the given decimal separator.
+  static std::string SizeText(std::int64_t size, char decimalSeparator = '.');
 
  protected:
   std::vector<std::string> FColumnNames;
 
  private:
   std::string FFileName;
-  std::int32_t FLineCount = 0;
+  mutable std::int32_t FLineCount = -1;  // -1: not counted yet
   bool FFileNameAsColumn = false;
   bool FWithoutFileExt = false;
 };
@@ -77,6 +78,8 @@ class TTxtReader final : public TFileReader {
   std::int32_t RowNo() const override;
   std::string PositionText() const override;
   void Open() override;
+  // Reads only the first blocks and leaves the file undescribed and uncounted.
+  void OpenForPreview(std::int32_t rowLimit) override;
   void Close() override;
   void GotoIndex(std::int32_t n) override;
   bool HasNext() override { return !FAssembler.Eof(); }
@@ -109,6 +112,7 @@ class TTxtReader final : public TFileReader {
  private:
   class TBlockLines;
 
+  void OpenFile(bool preview);
   void DescribeFile() const;
   void TrimColumnNames();
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/Errors.h"
+#include "model/FolderChoiceOptions.h"
 #include "model/SourceSetOptions.h"
 #include "model/TxtSourceOptions.h"
 #include "support/TempDir.h"
@@ -86,6 +87,31 @@ TEST(TTxtSourceOptions, DescriptionIsTheUrlOrTheChosenFile) {
   options.SourceUrl = "https://example.invalid/a.csv";
   EXPECT_EQ(options.Description(), "https://example.invalid/a.csv");
   EXPECT_EQ(options.Describe(), "DataConvertModel class TTxtSourceOptions\r\nSource:https://example.invalid/a.csv");
+}
+
+
+// The folder page's "Next" samples the first non-empty file of the set before the first-source
+// page shows it.
+TEST(TNItemSourceSetOptions, PrepareFirstSourceSamplesTheFirstNonEmptyFile) {
+  test::TempDir dir;
+  dir.Write("in/a.csv", "");
+  dir.Write("in/b.csv", "id,name\n1,x\n");
+  TNItemSourceSetOptions set("Txt", kSetTypeNTo1);
+  auto choice = std::make_unique<TFolderChoiceOptions>();
+  choice->DataFolder = dir.File("in");
+  choice->Filter = "*.csv";
+  choice->FileNameAsColumn = true;
+  choice->Scan();
+  set.SetChoiceOptions(std::move(choice));
+  auto source = std::make_unique<TTxtSourceOptions>();
+  source->ParseOptions().Delimiter = u',';
+  source->ParseOptions().Header = true;
+  set.SetSourceOptions(std::move(source));
+  set.PrepareFirstSource();
+  auto& prepared = dynamic_cast<TTxtSourceOptions&>(set.SourceOptions());
+  EXPECT_EQ(prepared.GetFile(), dir.File("in/b.csv"));
+  EXPECT_THAT(prepared.SourceColumns, ElementsAre("id", "name", "FileName"));
+  ASSERT_EQ(prepared.SampleRows().size(), 1u);
 }
 
 }  // namespace

@@ -189,6 +189,47 @@ TEST_F(UrlDownloadTest, SourceOptionsDownloadOnLoadAndLogTheTarget) {
   TLog::GetLogger("cmdline").RemoveAppender(&log);
 }
 
+TEST_F(UrlDownloadTest, ProgressReportsTheAnnouncedTotalOrNone) {
+  for (const bool announce : {true, false}) {
+    SCOPED_TRACE(announce);
+    std::int64_t lastReceived = 0;
+    std::int64_t lastTotal = 0;
+    TDownloadSettings settings;
+    settings.Progress = [&](std::int64_t received, std::int64_t total) {
+      lastReceived = received;
+      lastTotal = total;
+      return true;
+    };
+    const std::string url = FServers.Http + "/bytes?count=200000" + (announce ? "&announce=1" : "");
+    DownloadUrlToFile(url, Out("b.bin"), settings);
+    EXPECT_EQ(lastReceived, 200000);
+    EXPECT_EQ(lastTotal, announce ? 200000 : -1);
+    EXPECT_EQ(std::filesystem::file_size(Out("b.bin")), 200000u);
+  }
+}
+
+// The callback runs while the server sends nothing, so a stop reaches a silent server too; the
+// partial temporary file goes and an older target stays.
+TEST_F(UrlDownloadTest, StoppingEndsTheTransferAndLeavesNoTemporaryFile) {
+  const std::string target = FDir.Write("out/in.csv", "older content\n");
+  for (const std::string path : {"/silent", "/bytes?count=50000000"}) {
+    SCOPED_TRACE(path);
+    TDownloadSettings settings;
+    int calls = 0;
+    settings.Progress = [&](std::int64_t, std::int64_t) { return ++calls < 3; };
+    EXPECT_THAT([&] { DownloadUrlToFile(FServers.Http + path, target, settings); },
+                ThrowsMessage<Error>(StrEq(kDownloadStoppedText)));
+    EXPECT_EQ(test::TempDir::Read(target), "older content\n");
+    EXPECT_EQ(FilesIn(FOut), 1u);
+  }
+}
+
+TEST_F(UrlDownloadTest, ABodyShorterThanAnnouncedFails) {
+  const std::string target = Out("short.csv");
+  EXPECT_THROW(DownloadUrlToFile(FServers.Http + "/bytes?count=1000&length=5000", target), Error);
+  EXPECT_EQ(FilesIn(FOut), 0u);
+}
+
 TEST(UrlForLog, HidesThePassword) {
   EXPECT_EQ(UrlForLog("https://user:secret@host/a.csv"), "https://user:***@host/a.csv");
   EXPECT_EQ(UrlForLog("https://user@host/a.csv"), "https://user@host/a.csv");

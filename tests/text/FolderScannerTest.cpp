@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/EventPump.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -105,6 +106,27 @@ TEST(TFolderScanner, MatchesMask) {
       {"x", "*", true},            {"abc", "a*c", true},      {"abd", "a*c", false},
   };
   for (const TCase& c : cases) EXPECT_EQ(TFolderScanner::MatchesMask(c.name, c.mask), c.matches) << c.name << " " << c.mask;
+}
+
+
+class TCountingPump final : public TEventPump {
+ public:
+  void ProcessMessages() override { ++Calls; }
+  int Calls = 0;
+};
+
+TEST(TFolderScannerPump, PumpsEveryFewHundredEntries) {
+  test::TempDir dir;
+  for (int i = 0; i < 600; ++i) dir.Write("many/f" + std::to_string(i) + ".csv", "1");
+  TCountingPump pump;
+  SetCurrentEventPump(&pump);
+  TFolderScanner scanner;
+  scanner.SetFolder(dir.File("many"));
+  scanner.SetMask("*.csv");
+  scanner.ScanFolder();
+  SetCurrentEventPump(nullptr);
+  EXPECT_EQ(scanner.FileCount(), 600);
+  EXPECT_EQ(pump.Calls, 600 / static_cast<int>(TFolderScanner::kEntriesPerPump));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "support/TempDir.h"
+#include "text/TxtFileLineCounter.h"
 
 namespace corvina {
 namespace {
@@ -243,6 +244,24 @@ TEST(TFileReader, SizeText) {
   EXPECT_EQ(TFileReader::SizeText(1073741823), "1024.000 MB");
   EXPECT_EQ(TFileReader::SizeText(1073741824), "   1.000 GB");
   EXPECT_EQ(TFileReader::SizeText(5368709120), "   5.000 GB");
+  EXPECT_EQ(TFileReader::SizeText(1024, ','), "1,000 KB");
+  EXPECT_EQ(TFileReader::SizeText(1048576, ','), "1,000 MB");
+  EXPECT_EQ(TFileReader::SizeText(1073741824, ','), "   1,000 GB");
+}
+
+// A preview of a large file must not read it all: the lines are counted when TotalRows asks.
+TEST_F(TTxtReaderTest, PreviewCountsNoLinesUntilTotalRowsIsAsked) {
+  TFileLineCountCache::Clear();
+  const std::string path = FDir.Write("a.csv", "id,name\n1,a\n2,b\n");
+  TOptions options;
+  options.Header = true;
+  Configure(path, options);
+  FReader.OpenForPreview(10);
+  EXPECT_THAT(FReader.ColumnNames(), ElementsAre("id", "name"));
+  FReader.Close();
+  EXPECT_EQ(TFileLineCountCache::Size(), 0u);
+  EXPECT_EQ(FReader.TotalRows(), 2);
+  EXPECT_EQ(TFileLineCountCache::Size(), 1u);
 }
 
 TEST_F(TTxtReaderTest, BadFileName) {

@@ -24,6 +24,8 @@
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
+#include "ui/wizard/ImportWizards.h"
+#include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DialogFactory.h"
 #include "ui/workspace/FormManager.h"
 #include "ui/workspace/MDIPager.h"
@@ -256,18 +258,25 @@ void TMainForm::Run(TMainCommand command) {
     case TMainCommand::WindowMinimizeAll:
       for (QMdiSubWindow* window : area.subWindowList()) window->showMinimized();
       return;
-    case TMainCommand::DatabaseInformation:
     case TMainCommand::ImportFromFile:
+      if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
+      if (!FSelectSourceDlg) FSelectSourceDlg = std::make_unique<TSelectSourceFileTypeDlg>(this);
+      RunImportFromFile(*FContext.WizardFactory, *FContext.SessionManager, *FSelectSourceDlg, this);
+      return;
     case TMainCommand::ImportFromFolder:
+      if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
+      RunImportFromFolder(*FContext.WizardFactory, *FContext.SessionManager, this);
+      return;
+    case TMainCommand::DatabaseInformation:
     case TMainCommand::OpenSqlFile:
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
     case TMainCommand::CreateBatchFile:
     case TMainCommand::Settings:
     case TMainCommand::CheckUpdate:
-      CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
-      return;
+      break;
   }
+  CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
 }
 
 bool TMainForm::Logon() {

@@ -23,6 +23,9 @@ class TDBObjectFactory;
 class TDBConvertFormManager;
 class TDialogFactory;
 class TMDIPager;
+class TSelectSourceFileTypeDlg;
+class TSessionManager;
+class TWizardObjectFactory;
 class TWorkspace;
 
 // What the main window needs of the application, handed over by the desktop program's start.
@@ -33,6 +36,8 @@ struct TMainFormContext {
   std::function<void(bool notShowLaunch)> SaveNotShowLaunch;
   TServiceAddresses Services;
   std::function<std::string()> DestDBInfo;
+  TWizardObjectFactory* WizardFactory = nullptr;  // borrowed; without it the wizards are not offered
+  TSessionManager* SessionManager = nullptr;      // borrowed
 };
 
 // The main window: the database object tree on the left, the child windows with their tab strip
@@ -94,6 +99,7 @@ class TMainForm final : public QMainWindow {
   QTreeWidget* FTree = nullptr;
   TMDIPager* FPager = nullptr;  // owned by its Qt parent
   bool FShownOnce = false;
+  std::unique_ptr<TSelectSourceFileTypeDlg> FSelectSourceDlg;  // made at first use, then reused
 };
 
 }  // namespace corvina

@@ -1,9 +1,13 @@
 #include "ui/workspace/UiClasses.h"
 
 #include "ui/logon/LogonClasses.h"
+#include "ui/wizard/ImportWizards.h"
 
 namespace corvina {
 
-void RegisterUiClasses() { RegisterLogonUiClasses(); }
+void RegisterUiClasses() {
+  RegisterLogonUiClasses();
+  RegisterWizardUiClasses();
+}
 
 }  // namespace corvina

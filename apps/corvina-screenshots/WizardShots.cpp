@@ -1,0 +1,151 @@
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "Shots.h"
+#include "app/PelloraSessionObjectFactory.h"
+#include "app/WizardObjectFactory.h"
+#include "model/ConvertTypeOptions.h"
+#include "model/SessionManager.h"
+#include "platform/Paths.h"
+#include "platform/UserPrompt.h"
+#include "ui/wizard/OpenUrlDlg.h"
+#include "ui/wizard/SelectSourceFileTypeDlg.h"
+#include "ui/wizard/WizardDlg.h"
+#include "ui/wizard/logic/ConvertWizard.h"
+
+namespace corvina::shots {
+
+namespace {
+
+// The sample files of the pictures, in the data folder the script gives the tool.
+std::string SampleFolder() {
+  static const std::string folder = [] {
+    const std::string path = TPaths::UserDataFolder() + "shots";
+    std::filesystem::create_directories(path + "/orders");
+    std::ofstream(path + "/orders/orders_2024_01.csv")
+        << "order_id,customer_name,order_date,amount,status\n"
+           "10001,\"Miller, Anna\",2024-01-03,129.90,shipped\n"
+           "10002,Bob Stone,2024-01-03,15.00,shipped\n"
+           "10003,\"O'Neil, Kate\",2024-01-04,310.25,open\n"
+           "10004,Chen Wei,2024-01-05,48.10,cancelled\n"
+           "10005,Maria Rossi,2024-01-06,99.99,shipped\n"
+           "10006,\"Schmidt, Jan\",2024-01-06,5.50,open\n"
+           "10007,Luis Ortega,2024-01-07,1200.00,shipped\n";
+    std::ofstream(path + "/orders/orders_2024_02.csv") << "order_id,customer_name,order_date,amount,status\n";
+    std::ofstream(path + "/orders/orders_2024_03.csv") << "order_id,customer_name,order_date,amount,status\n";
+    std::ofstream(path + "/orders/readme.txt") << "Monthly order exports\n";
+    return path;
+  }();
+  return folder;
+}
+
+// The pages belong to their wizard: a picture is taken while it lives and shown as a label.
+struct TWizardShot {
+  TPelloraSessionObjectFactory Factory;
+  TSessionWizardFactory WizardFactory{Factory};
+  TSessionManager Manager;
+  std::unique_ptr<TConvertTypeOptions> Type;
+};
+
+QWidget* Picture(QWidget* page) {
+  page->show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  auto* label = new QLabel;
+  label->setPixmap(page->grab());
+  label->resize(page->size());
+  label->setWindowTitle(page->windowTitle());
+  return label;
+}
+
+template <class TWizard, class F>
+QWidget* WizardPicture(const char* convertType, const char* storeType, F&& drive) {
+  TWizardShot shot;
+  shot.Type = TConvertTypeOptions::CreateFromConvertType(convertType);
+  shot.Type->SourceStoreType = storeType;
+  TWizard wizard(*shot.Type, shot.WizardFactory, shot.Manager);
+  wizard.Build();
+  return Picture(drive(wizard));
+}
+
+void Type(QWidget* page, const char* edit, const std::string& text) {
+  auto* line = page->findChild<QLineEdit*>(edit);
+  line->setText(QString::fromStdString(text));
+  line->setModified(true);
+  emit line->editingFinished();
+}
+
+}  // namespace
+
+void AddWizardShots(TShotList& shots) {
+  shots.push_back({"select_convert_type", [] {
+                     auto* dialog = new TSelectSourceFileTypeDlg;
+                     dialog->findChild<QWidget*>("rgFormat")->hide();
+                     return static_cast<QWidget*>(dialog);
+                   }});
+  shots.push_back({"wizard_file_page", [] {
+                     return WizardPicture<T1To1Wizard>("TxtToTable", "File", [](T1To1Wizard& wizard) {
+                       auto* page = dynamic_cast<QWidget*>(wizard.SourcePage());
+                       wizard.SourcePage()->ShowPage(nullptr);
+                       Type(page, "edtDataFile", SampleFolder() + "/orders/orders_2024_01.csv");
+                       return page;
+                     });
+                   }});
+  shots.push_back({"wizard_folder_page", [] {
+                     return WizardPicture<TNTo1Wizard>("TxtSetToTable", "", [](TNTo1Wizard& wizard) {
+                       auto* page = dynamic_cast<QWidget*>(wizard.SetPage());
+                       wizard.SetPage()->ShowPage(nullptr);
+                       page->findChild<QLineEdit*>("edtDataFolder")
+                           ->setText(QString::fromStdString(SampleFolder() + "/orders"));
+                       page->findChild<QComboBox*>("cbbFilter")->setCurrentText("*.csv");
+                       page->findChild<QPushButton*>("btnPreview")->click();
+                       return page;
+                     });
+                   }});
+  shots.push_back({"wizard_first_source_page", [] {
+                     return WizardPicture<TNTo1Wizard>("TxtSetToTable", "", [](TNTo1Wizard& wizard) {
+                       auto* set = dynamic_cast<QWidget*>(wizard.SetPage());
+                       wizard.SetPage()->ShowPage(nullptr);
+                       set->findChild<QLineEdit*>("edtDataFolder")
+                           ->setText(QString::fromStdString(SampleFolder() + "/orders"));
+                       set->findChild<QComboBox*>("cbbFilter")->setCurrentText("*.csv");
+                       dynamic_cast<TWizardDlg*>(wizard.SetPage())->NextButton()->click();
+                       return dynamic_cast<QWidget*>(wizard.FirstSourcePage());
+                     });
+                   }});
+  shots.push_back({"wizard_url_page", [] {
+                     return WizardPicture<T1To1Wizard>("TxtToTable", "Url", [](T1To1Wizard& wizard) {
+                       auto* page = dynamic_cast<TOpenUrlDlg*>(wizard.UrlPage());
+                       wizard.UrlPage()->ShowPage(nullptr);
+                       // The local test server serves the sample when the script started it.
+                       const char* base = std::getenv("CORVINA_TEST_HTTP_URL");
+                       const char* root = std::getenv("CORVINA_TEST_HTTP_ROOT");
+                       if (base != nullptr && root != nullptr) {
+                         std::filesystem::copy_file(SampleFolder() + "/orders/orders_2024_01.csv",
+                                                    std::string(root) + "/orders_2024_01.csv",
+                                                    std::filesystem::copy_options::overwrite_existing);
+                         const std::string url = std::string(base) + "/orders_2024_01.csv";
+                         auto* edit = page->findChild<QLineEdit*>("edtUrl");
+                         edit->setText(QString::fromStdString(url));
+                         emit edit->textEdited(edit->text());
+                         page->findChild<QLineEdit*>("edtSaveTo")
+                             ->setText(QString::fromStdString(SampleFolder() + "/orders_2024_01.txt"));
+                         page->SaveFile();
+                       }
+                       return static_cast<QWidget*>(page);
+                     });
+                   }});
+}
+
+}  // namespace corvina::shots

@@ -1,0 +1,45 @@
+#include "ui/wizard/logic/WizardClasses.h"
+
+#include <array>
+
+#include "base/RttiUtil.h"
+#include "ui/wizard/logic/SourceControllers.h"
+#include "ui/wizard/logic/SourceViews.h"
+
+namespace corvina {
+
+namespace {
+
+// Named by the session object factory for the target, summary and run pages.
+constexpr std::array<const char*, 9> kControllersToCome{
+    "TTableDestController",          "T1ItemDestSetController",       "TTableFieldMapController",
+    "TGridPreviewController",        "TConvertSessionExecuteController", "TNItemConvertSessionExecuteController",
+    "TConvertRowsSelectController",  "TConvertMiscController",        "TNullItemMapController"};
+constexpr std::array<const char*, 8> kPackagesToCome{
+    "TTableDestUIPackage",   "TFieldMapUIPackage",           "TGridPreviewUIPackage",  "TConvertRowsSelectUIPackage",
+    "TConvertExecuteUIPackage", "TNItemConvertExecuteUIPackage", "TConvertMiscUIPackage", "TNullItemMapUIPackage"};
+
+template <class T>
+void Register(const char* className) {
+  TRttiUtil::RegisterClass<T>(TRttiUtil::QualifiedNameOfClass(className));
+}
+
+}  // namespace
+
+void RegisterWizardLogicClasses() {
+  Register<TTxtSourceController>("TTxtSourceController");
+  Register<TFolderChoiceController>("TFolderChoiceController");
+  Register<T1ItemSourceSetController>("T1ItemSourceSetController");
+  Register<TNItemSourceSetController>("TNItemSourceSetController");
+  Register<TTxtSourceUIPackage>("TTxtSourceUIPackage");
+  Register<TNItemSourceSetUIPackage>("TNItemSourceSetUIPackage");
+  Register<TPartUIPackage>("TPartUIPackage");
+  for (const char* name : kControllersToCome) {
+    if (!TRttiUtil::IsRegistered(TRttiUtil::QualifiedNameOfClass(name))) Register<TDataConvertController>(name);
+  }
+  for (const char* name : kPackagesToCome) {
+    if (!TRttiUtil::IsRegistered(TRttiUtil::QualifiedNameOfClass(name))) Register<TPartUIPackage>(name);
+  }
+}
+
+}  // namespace corvina

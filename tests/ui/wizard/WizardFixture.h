@@ -1,0 +1,57 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <QWidget>
+
+#include "app/ClassRegistration.h"
+#include "app/PelloraSessionObjectFactory.h"
+#include "app/WizardObjectFactory.h"
+#include "base/RttiUtil.h"
+#include "model/ConvertTypeOptions.h"
+#include "model/SessionManager.h"
+#include "support/ScriptedPrompt.h"
+#include "support/TempDir.h"
+#include "ui/wizard/WizardDlg.h"
+#include "ui/workspace/UiClasses.h"
+
+namespace corvina::test {
+
+// The target page's class is registered by the target page itself later on; until then the
+// wizards' "Next" on their last source page reaches this stand-in.
+class TStandInTargetDlg final : public TWizardDlg {
+ public:
+  explicit TStandInTargetDlg(TObject* owner) : TWizardDlg(owner) { setObjectName("StandInTarget"); }
+};
+
+// A wizard of the convert type over the real session factory and the real pages.
+template <class TWizard>
+struct TWizardFixture {
+  explicit TWizardFixture(const std::string& convertType, const std::string& storeType = "File") {
+    RegisterStartupClasses();
+    RegisterUiClasses();
+    TRttiUtil::RegisterClass<TStandInTargetDlg>(TRttiUtil::QualifiedNameOfClass("TSetTableDlg"));
+    Type = TConvertTypeOptions::CreateFromConvertType(convertType);
+    Type->SourceStoreType = storeType;
+    Wizard = std::make_unique<TWizard>(*Type, WizardFactory, Manager);
+    Wizard->Build();
+  }
+
+  template <class T>
+  static T* Control(TWizardPage* page, const char* name) {
+    return dynamic_cast<QWidget*>(page)->findChild<T*>(name);
+  }
+  static TWizardDlg* Dlg(TWizardPage* page) { return dynamic_cast<TWizardDlg*>(page); }
+
+  TScriptedPrompt Prompt;
+  TPromptScope Scope{Prompt};
+  TempDir Dir;
+  TPelloraSessionObjectFactory Factory;
+  TSessionWizardFactory WizardFactory{Factory};
+  TSessionManager Manager;
+  std::unique_ptr<TConvertTypeOptions> Type;
+  std::unique_ptr<TWizard> Wizard;
+};
+
+}  // namespace corvina::test
