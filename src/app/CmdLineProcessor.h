@@ -118,6 +118,7 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void RunSession();
   void RunSqlFile();
   bool IsSniffJob() const;
+  bool ResumeAsked() const;
 
   std::string FWorkspaceFile;
   std::string FSessionFile;
@@ -135,7 +136,8 @@ class TConvertSessionCmdHandler {
   TConvertSessionCmdHandler(TSessionObjectFactory& factory, TCmdLineConsole& console, TJobResult& result);
 
   // Errors while loading the session propagate; those of the run are the executor's to report.
-  void Run(const std::string& sessionFile, const std::string& logFileName);
+  // With resume, a session interrupted before goes on from its checkpoint.
+  void Run(const std::string& sessionFile, const std::string& logFileName, bool resume = false);
 
  private:
   TSessionObjectFactory& FSessionObjectFactory;  // borrowed
