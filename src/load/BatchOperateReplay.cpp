@@ -18,7 +18,12 @@ namespace corvina {
 // The server ended the open transaction: nothing since the last commit is in the table.
 class TBatchOperateExecutor::TTransactionLost : public Error {
  public:
-  using Error::Error;
+  TTransactionLost(const std::string& message, bool lockConflict) : Error(message), FLockConflict(lockConflict) {}
+  // A deadlock or a lock wait: no fault of the rows.
+  bool LockConflict() const { return FLockConflict; }
+
+ private:
+  bool FLockConflict = false;
 };
 
 void TBatchOperateExecutor::SettleAll() {
@@ -32,7 +37,7 @@ void TBatchOperateExecutor::SettleAll() {
       again = SettleBatches(failures, conflict);
     } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
       again = true;
-      conflict = e.what();
+      if (e.LockConflict()) conflict = e.what();
     }
     if (again) {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
@@ -71,15 +76,23 @@ void TBatchOperateExecutor::SettleAll() {
 }
 
 // A lock conflict is no fault of the rows: the open batches run again in a new transaction, a
-// few times, before the load gives up.
+// few times, before the load gives up. A transaction the server ended for another reason runs
+// again once; rows failing then are failed with it.
 void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict) {
   for (std::int32_t attempt = 1;; ++attempt) {
-    TLog::GetGlobal().Info("The open batches run again (" + std::to_string(attempt) + " of " +
-                           std::to_string(kLockConflictRuns) + "): " + conflict);
+    if (!conflict.empty()) {
+      TLog::GetGlobal().Info("The open batches run again (" + std::to_string(attempt) + " of " +
+                             std::to_string(kLockConflictRuns) + "): " + conflict);
+    }
     try {
       RunOpenBatchesAgain(failures);
       return;
     } catch (const TTransactionLost& e) {
+      if (!e.LockConflict()) {
+        FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
+        Connection().Rollback();
+        return;
+      }
       conflict = e.what();
     }
     if (attempt >= kLockConflictRuns) {
@@ -140,7 +153,7 @@ bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& 
     if (e.ConnectionLost()) throw TWriteInterrupted(e.what(), true);
     TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
     lockConflict = e.LockConflict();
-    if (buffer.TransactionLost || lockConflict) conflict = e.what();
+    if (lockConflict) conflict = e.what();
   } catch (const std::exception& e) {
     TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
   }
@@ -192,7 +205,7 @@ bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows
     return true;
   } catch (const TDBError& e) {
     if (e.ConnectionLost()) throw;
-    if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+    if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
   } catch (const std::exception&) {  // a value that no longer converts: the replay names it
   }
   connection.ExecSQL("rollback to savepoint corvina_batch");
@@ -260,7 +273,7 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
       connection.ExecSQL(statement);
     } catch (const TDBError& e) {
       if (e.ConnectionLost()) throw;
-      if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+      if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
       failures.push_back({rows.Start + k, e.what(), statement, ValueListOfRow(row)});
     }
   }
