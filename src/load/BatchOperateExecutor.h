@@ -115,6 +115,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict);
   // The open rows are rolled back and forgotten, neither written nor failed.
   void AbandonOpenRows();
+  // Nothing is open any more: buffers emptied, the posted rows all settled.
+  void ForgetOpenRows();
   // These two bind into a buffer whose own rows are kept already.
   bool RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
   void Rebind(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);

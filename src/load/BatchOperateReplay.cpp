@@ -64,13 +64,7 @@ void TBatchOperateExecutor::SettleAll() {
     } catch (const std::exception&) {  // the first error is the one to report
     }
   }
-  FRunning = nullptr;
-  ForgetExecuted();
-  NextBuffer(FBuffers[0]);
-  NextBuffer(FBuffers[1]);
-  FSettled = FPosted;
-  FBatchesSinceWait = 0;
-  ResetFailures();
+  ForgetOpenRows();
   if (failures.empty() && replayError.empty()) return;
   Report(failures, replayError, base);
 }
@@ -111,11 +105,15 @@ void TBatchOperateExecutor::AbandonOpenRows() {
   } catch (const std::exception& e) {
     TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
   }
+  ForgetOpenRows();
+}
+
+void TBatchOperateExecutor::ForgetOpenRows() {
   FRunning = nullptr;
   ForgetExecuted();
   NextBuffer(FBuffers[0]);
   NextBuffer(FBuffers[1]);
-  FPosted = FSettled;
+  FSettled = FPosted;
   FBatchesSinceWait = 0;
   ResetFailures();
 }

@@ -88,42 +88,10 @@ class PrivateServer {
   int FPort;
 };
 
-struct TChild {
-  pid_t Pid = -1;
-  std::string Folder;
-};
+using TChild = test::TCliChild;
+using test::StartCli;
 
-// The program started without waiting for it; Wait collects it like RunCli.
-TChild StartCli(const std::vector<std::string>& args, const std::string& folder) {
-  std::vector<std::string> argvText{CORVINA_CLI};
-  argvText.insert(argvText.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& a : argvText) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string out = folder + "/.cli-stdout";
-  const std::string err = folder + "/.cli-stderr";
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  TChild child;
-  child.Folder = folder;
-  if (posix_spawn(&child.Pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) child.Pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return child;
-}
-
-test::TCliRun Wait(const TChild& child) {
-  test::TCliRun run;
-  int status = 0;
-  while (waitpid(child.Pid, &status, 0) < 0) {
-  }
-  if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
-  run.Stdout = test::ReadWhole(child.Folder + "/.cli-stdout");
-  run.Stderr = test::ReadWhole(child.Folder + "/.cli-stderr");
-  return run;
-}
+test::TCliRun Wait(const TChild& child) { return test::WaitCli(child); }
 
 class CliInterruptionTest : public ::testing::Test {
  protected:
