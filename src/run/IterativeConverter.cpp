@@ -502,7 +502,9 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
                 " times before the next commit. " + ResumeText());
   }
   std::string lastError;
-  if (!Reconnect(lastError)) {
+  const bool connected = Reconnect(lastError);
+  if (IsStopped()) throw Error(std::string(interruption.what()) + "\r\nStopped. " + ResumeText());
+  if (!connected) {
     throw Error(std::string(interruption.what()) + "\r\nConnecting again failed " +
                 std::to_string(kReconnectTries) + " times: " + lastError + "\r\n" + ResumeText());
   }
@@ -524,10 +526,7 @@ bool TGridDataConverter::Reconnect(std::string& lastError) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kReconnectDelaySeconds[attempt]);
     while (std::chrono::steady_clock::now() < until) {
       CurrentEventPump().ProcessMessages();
-      if (IsStopped()) {
-        lastError = "stopped";
-        return false;
-      }
+      if (IsStopped()) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     try {
