@@ -17,9 +17,9 @@
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "model/ConvertSession.h"
+#include "model/ConvertTypeOptions.h"
 #include "model/SessionFiles.h"
 #include "platform/Codec.h"
-#include "model/ConvertTypeOptions.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
 #include "platform/StopSignals.h"
@@ -190,7 +190,8 @@ void TDBConvertCmdLineProcessor::RunSession() {
     Result().Fail();
     return;
   }
-  TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result()).Run(FSessionFile, LogFileName(), ResumeAsked());
+  TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result())
+      .Run(FSessionFile, LogFileName(), ResumeAsked());
 }
 
 bool TDBConvertCmdLineProcessor::ResumeAsked() const {
@@ -248,7 +249,8 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     return;
   }
   if (resume && !oneFile) return refuse("Cannot resume " + sessionFile + ": only a session of one file can resume.");
-  if (resume && !earlier) return refuse("Cannot resume " + sessionFile + ": no run of it was interrupted (no checkpoint).");
+  if (resume && !earlier)
+    return refuse("Cannot resume " + sessionFile + ": no run of it was interrupted (no checkpoint).");
   if (!resume && earlier) {
     const std::string text = "The last run of " + sessionFile + " was interrupted after " +
                              std::to_string(earlier->Committed) +

@@ -63,11 +63,10 @@ bool RowFitsPacket(std::size_t rowBytes, std::size_t fieldCount, std::size_t lim
   return limit == 0 || rowBytes + kStatementFraming + kFieldFraming * fieldCount <= limit;
 }
 
-std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes,
-                            std::size_t limit) {
-  return "The row does not fit in one packet to the server: column " + field + " holds " +
-         std::to_string(valueBytes) + " bytes, the row " + std::to_string(rowBytes) +
-         " bytes, and the server's limit (max_allowed_packet) is " + std::to_string(limit) + " bytes";
+std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes, std::size_t limit) {
+  return "The row does not fit in one packet to the server: column " + field + " holds " + std::to_string(valueBytes) +
+         " bytes, the row " + std::to_string(rowBytes) + " bytes, and the server's limit (max_allowed_packet) is " +
+         std::to_string(limit) + " bytes";
 }
 
 std::string PacketLimitText(std::size_t statementBytes, std::size_t limit) {

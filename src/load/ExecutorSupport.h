@@ -30,8 +30,7 @@ bool TransactionStillOpen(TUniConnection& connection);
 // server's limit (0: unknown, always fits) with its statement's framing.
 bool RowFitsPacket(std::size_t rowBytes, std::size_t fieldCount, std::size_t limit);
 // The message of a row refused before it is sent: the column that took it past the limit.
-std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes,
-                            std::size_t limit);
+std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes, std::size_t limit);
 // The message of a literal statement too long for one packet.
 std::string PacketLimitText(std::size_t statementBytes, std::size_t limit);
 

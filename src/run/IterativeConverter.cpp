@@ -447,13 +447,12 @@ void TGridDataConverter::Say(const std::string& text) const {
   Global().Info(text);
 }
 
-std::int64_t TGridDataConverter::CommittedTotal() const {
-  return (FResume ? FResume->Committed : 0) + FCommittedRows;
-}
+std::int64_t TGridDataConverter::CommittedTotal() const { return (FResume ? FResume->Committed : 0) + FCommittedRows; }
 
 std::string TGridDataConverter::ResumeText() const {
-  return "Rows committed: " + std::to_string(CommittedTotal()) + "; the row to resume from: " +
-         std::to_string(FCommittedRowNo + 1) + (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
+  return "Rows committed: " + std::to_string(CommittedTotal()) +
+         "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
+         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
 }
 
 void TGridDataConverter::ResumeFromCheckpoint() {
@@ -461,7 +460,8 @@ void TGridDataConverter::ResumeFromCheckpoint() {
   FCommitted = {from.Offset, from.Records};
   FCommittedRowNo = from.Row;
   SetRowsBefore(from.Row);
-  if (!FReader->SeekPosition(FCommitted)) throw Error("Cannot resume the interrupted load: the source cannot go back to a row.");
+  if (!FReader->SeekPosition(FCommitted))
+    throw Error("Cannot resume the interrupted load: the source cannot go back to a row.");
   ReadNext();
   Say("Resumed from row " + std::to_string(from.Row + 1) + " (byte " + std::to_string(from.Offset) +
       " of the source); the interrupted run committed " + std::to_string(from.Committed) + " rows.");
@@ -505,8 +505,8 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   const bool connected = Reconnect(lastError);
   if (IsStopped()) throw Error(std::string(interruption.what()) + "\r\nStopped. " + ResumeText());
   if (!connected) {
-    throw Error(std::string(interruption.what()) + "\r\nConnecting again failed " +
-                std::to_string(kReconnectTries) + " times: " + lastError + "\r\n" + ResumeText());
+    throw Error(std::string(interruption.what()) + "\r\nConnecting again failed " + std::to_string(kReconnectTries) +
+                " times: " + lastError + "\r\n" + ResumeText());
   }
   for (const std::int32_t row : FRejectedSinceCommit) FRejectedBefore.push_back(row);
   std::sort(FRejectedBefore.begin(), FRejectedBefore.end());
@@ -514,7 +514,8 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   if (FCommitted.Offset < 0) {
     FReader->GotoIndex(1);
   } else {
-    if (!FReader->SeekPosition(FCommitted)) throw Error("The source cannot go back to row " + std::to_string(FCommittedRowNo + 1) + ". " + ResumeText());
+    if (!FReader->SeekPosition(FCommitted))
+      throw Error("The source cannot go back to row " + std::to_string(FCommittedRowNo + 1) + ". " + ResumeText());
     ReadNext();
   }
   FReadAgain = true;

@@ -169,7 +169,7 @@ class TGridDataConverter final : public TIterativeConverter {
   // The record after the last commit (Offset -1: the first row) and the data rows before it.
   TDataReader::TReadPosition FCommitted;
   std::int32_t FCommittedRowNo = 0;
-  std::int64_t FCommittedRows = 0;   // rows committed by this run
+  std::int64_t FCommittedRows = 0;  // rows committed by this run
   std::vector<std::int32_t> FRejectedSinceCommit;
   std::vector<std::int32_t> FRejectedBefore;  // sorted; rows rejected before going back
   std::int32_t FRestarts = 0;

@@ -9,14 +9,14 @@ namespace corvina {
 
 // How far a load got: every source row before the position is committed or rejected.
 struct TCheckpointData {
-  std::string Session;           // the session file, absolute
-  std::string Source;            // the source file, absolute
-  std::int64_t SourceSize = 0;   // the source file's identity: size and modification time
+  std::string Session;          // the session file
+  std::string Source;           // the source file, absolute
+  std::int64_t SourceSize = 0;  // the source file's identity: size and modification time
   std::int64_t SourceMTimeNs = 0;
-  std::int64_t Offset = 0;       // byte offset of the first row not settled
-  std::int32_t Records = 0;      // records before it, a header included
-  std::int32_t Row = 0;          // data rows before it
-  std::int64_t Committed = 0;    // rows committed by the runs so far
+  std::int64_t Offset = 0;     // byte offset of the first row not settled
+  std::int32_t Records = 0;    // records before it, a header included
+  std::int32_t Row = 0;        // data rows before it
+  std::int64_t Committed = 0;  // rows committed by the runs so far
 };
 
 // The checkpoint file of one session, in the per-user data folder. Written at each commit

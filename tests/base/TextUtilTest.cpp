@@ -47,12 +47,16 @@ TEST(TextUtil, ListsInMessagesStopAtTwentyItems) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Count);
-    EXPECT_EQ(CappedList(std::vector<std::string>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.Count)), " "),
-              c.Expected);
+    EXPECT_EQ(
+        CappedList(std::vector<std::string>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.Count)), " "),
+        c.Expected);
   }
   EXPECT_EQ(ShortValueText("short"), "short");
   // Cut before a character of two bytes, never inside it.
-  EXPECT_EQ(ShortValueText("ab\xC3\xA9" "cd", 3), "ab\u2026 (6 bytes)");
+  EXPECT_EQ(ShortValueText("ab\xC3\xA9"
+                           "cd",
+                           3),
+            "ab\u2026 (6 bytes)");
 }
 
 }  // namespace corvina

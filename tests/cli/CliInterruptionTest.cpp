@@ -41,9 +41,9 @@ class PrivateServer {
     return server;
   }
   void Service(const std::string& command) {
-    const std::string line = "CORVINA_SERVICES_DIR='" + FDir.Path() + "' CORVINA_TEST_DB_PORT=" + std::to_string(FPort) +
-                             " CORVINA_TEST_DB_POOL=64M bash '" + kService + "' " + command + " > '" + FDir.Path() +
-                             "/service.out' 2>&1";
+    const std::string line = "CORVINA_SERVICES_DIR='" + FDir.Path() +
+                             "' CORVINA_TEST_DB_PORT=" + std::to_string(FPort) + " CORVINA_TEST_DB_POOL=64M bash '" +
+                             kService + "' " + command + " > '" + FDir.Path() + "/service.out' 2>&1";
     ASSERT_EQ(std::system(line.c_str()), 0) << command << ": " << test::TempDir::Read(FDir.Path() + "/service.out");
   }
   // Started again after a halt: the settings of the tests are set again.
@@ -136,8 +136,10 @@ class CliInterruptionTest : public ::testing::Test {
     PrivateServer::Get().Configure(watcher);
     watcher.Connect();
     for (int i = 0; i < 500; ++i) {
-      const std::string id = test::Scalar(watcher, "select id from information_schema.processlist where info like "
-                                                   "'insert into%" + Table->Name() + "%' limit 1");
+      const std::string id = test::Scalar(watcher,
+                                          "select id from information_schema.processlist where info like "
+                                          "'insert into%" +
+                                              Table->Name() + "%' limit 1");
       if (!id.empty()) return id;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -289,8 +291,9 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
 // A lock held by another session: the open batches run again, and once the lock is gone every
 // row is in; held for good, the job fails after three runs and rejects no row for it.
 TEST_F(CliInterruptionTest, ALockWaitRunsTheOpenBatchesAgainInsteadOfRejectingRows) {
-  const test::TScopedTable keyed(Connection, "lock", "id INT PRIMARY KEY, day DATE, name VARCHAR(80), "
-                                                     "amount DECIMAL(12,2), note TEXT");
+  const test::TScopedTable keyed(Connection, "lock",
+                                 "id INT PRIMARY KEY, day DATE, name VARCHAR(80), "
+                                 "amount DECIMAL(12,2), note TEXT");
   WriteSession(0, keyed.Name());
   TUniConnection rival;
   PrivateServer::Get().Configure(rival);
@@ -339,8 +342,9 @@ TEST_F(CliInterruptionTest, ARowTooLargeForOnePacketIsRejectedAlone) {
 // and the count, the bad-record file every row.
 TEST_F(CliInterruptionTest, ManyRejectedRowsKeepTheMessagesShort) {
   Connection.ExecSQL("drop trigger `" + Table->Name() + "_slow`");
-  const test::TScopedTable keyed(Connection, "many", "id INT PRIMARY KEY, day DATE, name VARCHAR(80), "
-                                                     "amount DECIMAL(12,2), note TEXT");
+  const test::TScopedTable keyed(Connection, "many",
+                                 "id INT PRIMARY KEY, day DATE, name VARCHAR(80), "
+                                 "amount DECIMAL(12,2), note TEXT");
   Connection.ExecSQL("insert into `" + keyed.Name() + "` (id) select seq from seq_1_to_" + std::to_string(kRows));
   WriteSession(0, keyed.Name());
   const test::TCliRun run = RunToEnd();

@@ -1,5 +1,3 @@
-#include "run/LoadCheckpoint.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -8,6 +6,7 @@
 #include <fstream>
 
 #include "base/Errors.h"
+#include "run/LoadCheckpoint.h"
 #include "support/TempDir.h"
 
 namespace corvina {

@@ -367,9 +367,13 @@ TEST_F(TTxtReaderTest, ReadingGoesOnFromTheRecordAtASavedPosition) {
   header.MultiLine = true;
   TOptions plain;
   const TCase cases[] = {
-      {"header_multiline", "\xEF\xBB\xBF" "a,b\r\n1,\"x\r\ny\"\r\n\r\n2,z\r\n3,w\r\n", header, -2},
+      {"header_multiline",
+       "\xEF\xBB\xBF"
+       "a,b\r\n1,\"x\r\ny\"\r\n\r\n2,z\r\n3,w\r\n",
+       header, -2},
       {"no_header", "1,a\n2,b\n\n3,c\n", plain, -2},
-      {"blocks", [] {
+      {"blocks",
+       [] {
          std::string text = "a,b\n";
          for (int i = 0; i < 3000; ++i) text += std::to_string(i) + ",\"value " + std::to_string(i) + "\"\n";
          return text;
@@ -385,14 +389,14 @@ TEST_F(TTxtReaderTest, ReadingGoesOnFromTheRecordAtASavedPosition) {
     std::vector<TDataReader::TReadPosition> positions;
     TRows rows;
     while (FReader.HasNext()) {
-      EXPECT_EQ(FReader.CurrentPosition().Offset, positions.empty() ? FReader.CurrentPosition().Offset
-                                                                    : positions.back().Offset);
+      EXPECT_EQ(FReader.CurrentPosition().Offset,
+                positions.empty() ? FReader.CurrentPosition().Offset : positions.back().Offset);
       rows.push_back({FReader.FilteredValue(0), FReader.FilteredValue(1)});
       positions.push_back(FReader.NextPosition());
       FReader.Next();
     }
     FReader.Close();
-    for (std::size_t k = 0; k < positions.size(); k += positions.size() > 10 ? 997 : 1) {
+    for (std::size_t k = 0; k<positions.size(); k += positions.size()> 10 ? 997 : 1) {
       TTxtReader again;
       again.SetFileName(path);
       again.SetHasHeader(c.Options.Header);
