@@ -18,9 +18,14 @@
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
 #include "model/ConvertSession.h"
+#include "model/ConvertTypeOptions.h"
 #include "model/SessionFiles.h"
 #include "platform/Codec.h"
+#include "platform/EventPump.h"
 #include "platform/IniFile.h"
+#include "platform/StopSignals.h"
+#include "run/IterativeConverter.h"
+#include "run/LoadCheckpoint.h"
 #include "run/SessionExecutor.h"
 
 namespace corvina {
@@ -34,7 +39,7 @@ bool IsExistingFile(const std::string& path) {
 
 // The names this program reads; every other name is ignored, with a warning.
 constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff"};
-constexpr const char* kOtherNames[] = {"logfile", "format"};
+constexpr const char* kOtherNames[] = {"logfile", "format", "resume"};
 constexpr const char* kConnectionNames[] = {"server", "port", "database", "username", "password", "password_file",
                                             "unicode"};
 
@@ -98,6 +103,29 @@ std::string ReadScriptFile(const std::string& path) {
 
 TDBLogon& LogonOf(TDBObjectFactory& factory) { return *factory.Logon(); }
 
+// The job's pump: a stop signal stops the run at its next row.
+class TSignalStopPump final : public TEventPump {
+ public:
+  explicit TSignalStopPump(TSessionExecutor& executor) : FExecutor(executor) {}
+  void ProcessMessages() override {
+    if (FStopped || !StopSignalReceived()) return;
+    FStopped = true;
+    FExecutor.Stop();
+  }
+
+ private:
+  TSessionExecutor& FExecutor;  // borrowed
+  bool FStopped = false;
+};
+
+struct TPumpScope {
+  explicit TPumpScope(TEventPump& pump) : Previous(CurrentEventPump()) { SetCurrentEventPump(&pump); }
+  ~TPumpScope() { SetCurrentEventPump(&Previous); }
+  TPumpScope(const TPumpScope&) = delete;
+  TPumpScope& operator=(const TPumpScope&) = delete;
+  TEventPump& Previous;
+};
+
 }  // namespace
 
 // ---- TDBConvertCmdLineProcessor ----
@@ -118,6 +146,7 @@ bool TDBConvertCmdLineProcessor::Execute() {
   if (!CheckJobFiles()) return false;
   const bool loggedOn = Logon();
   if (!loggedOn) return false;
+  InstallStopSignals();
   FWorkspaceFile = CmdParams().Value("workspace");
   if (!FWorkspaceFile.empty()) {
     RunWorkspace();
@@ -221,6 +250,7 @@ void TDBConvertCmdLineProcessor::RunWorkspace() {
   }
   Logger().Info(FWorkspaceFile);
   for (const std::string& line : TWorkspaceList::ReadFile(FWorkspaceFile)) {
+    if (StopSignalReceived()) break;
     FSessionFile = line;
     RunSession();
   }
@@ -244,7 +274,13 @@ void TDBConvertCmdLineProcessor::RunSession() {
     Result().Fail();
     return;
   }
-  TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result()).Run(FSessionFile, LogFileName());
+  TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result())
+      .Run(FSessionFile, LogFileName(), ResumeAsked());
+}
+
+bool TDBConvertCmdLineProcessor::ResumeAsked() const {
+  const std::string value = CmdParams().Value("resume");
+  return !value.empty() && value != "0";
 }
 
 void TDBConvertCmdLineProcessor::RunSqlFile() {
@@ -276,17 +312,58 @@ TConvertSessionCmdHandler::TConvertSessionCmdHandler(TSessionObjectFactory& fact
                                                      TJobResult& result)
     : FSessionObjectFactory(factory), FConsole(console), FResult(result) {}
 
-void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFileName) {
+void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFileName, bool resume) {
   const std::unique_ptr<TConvertSession> session = FSessionObjectFactory.LoadSession(sessionFile);
   TCmdLineOutputer outputer(FSessionObjectFactory.CreateOutputer(sessionFile, logFileName), FConsole);
   const std::unique_ptr<TSessionExecutor> executor = FSessionObjectFactory.CreateExecutor(sessionFile);
+  auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get());
+  const auto refuse = [&](const std::string& text) {
+    outputer.WriteLine(text);
+    FConsole.ErrorLine("[error]\t" + text);
+    FResult.Fail();
+  };
+  // Checkpoints serve a session of one file.
+  const bool oneFile = session->TypeOptions().ConvertType != "TxtSetToTable";
+  const TLoadCheckpoint checkpoint = TLoadCheckpoint::ForSession(sessionFile);
+  std::optional<TCheckpointData> earlier;
+  try {
+    earlier = checkpoint.Read();
+  } catch (const std::exception& e) {
+    refuse(e.what());
+    return;
+  }
+  if (resume && !oneFile) return refuse("Cannot resume " + sessionFile + ": only a session of one file can resume.");
+  if (resume && !earlier)
+    return refuse("Cannot resume " + sessionFile + ": no run of it was interrupted (no checkpoint).");
+  if (!resume && earlier) {
+    const std::string text = "The last run of " + sessionFile + " was interrupted after " +
+                             std::to_string(earlier->Committed) +
+                             " committed rows: this run starts from the first row, so rows may be loaded twice "
+                             "(resume=1 would continue from row " +
+                             std::to_string(earlier->Row + 1) + ").";
+    outputer.WriteLine(text);
+    FConsole.ErrorLine("[warning]\t" + text);
+  }
+  if (convert != nullptr && oneFile) {
+    if (!resume) earlier.reset();
+    convert->Converter().SetCheckpoint(&checkpoint, earlier);
+  }
   executor->SetSession(session.get());
   executor->SetOutputer(&outputer);
-  if (!executor->Execute()) {
+  TSignalStopPump pump(*executor);
+  bool executed = false;
+  {
+    const TPumpScope scope(pump);
+    executed = executor->Execute();
+  }
+  if (convert != nullptr) convert->Converter().SetCheckpoint(nullptr, std::nullopt);
+  if (!executed) {
     FResult.Fail();
     FConsole.ErrorLine("[error]\t" + outputer.LastLine());
   }
-  if (const auto* convert = dynamic_cast<const TConvertSessionExecutor*>(executor.get())) FResult.AddOutcomes(*convert);
+  if (convert != nullptr) FResult.AddOutcomes(*convert);
+  // Rows neither loaded nor rejected: the job did not do all it was asked.
+  if (StopSignalReceived()) FResult.Fail();
 }
 
 }  // namespace corvina

@@ -138,6 +138,9 @@ std::string TCmdLineProcessor::UsageText(const std::string& appName) {
          "  sniff=FILE          show the layout, formats and column types proposed for a text file\n"
          "                      (no server needed; format=json for JSON)\n"
          "\n"
+         "  resume=1            with session=: go on from where an interrupted run of the\n"
+         "                      session stopped (a session of one file; not for Replace)\n"
+         "\n"
          "Job log:\n"
          "  logfile=FILE        append the job's protocol to FILE (created with mode 0600)\n"
          "\n"
@@ -154,7 +157,8 @@ std::string TCmdLineProcessor::UsageText(const std::string& appName) {
          "\n"
          "Exit status: 0 done, 1 failed (logon, files, SQL script, an item failed),\n"
          "2 finished with rejected rows. Errors also go to stderr; a progress line is shown\n"
-         "on stderr when it is a terminal.\n";
+         "on stderr when it is a terminal. SIGTERM or SIGINT ends the run at the next row,\n"
+         "its rows committed, and logs the row to resume from (status 1).\n";
 }
 
 }  // namespace corvina

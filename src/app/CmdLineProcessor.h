@@ -125,6 +125,7 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   bool HasJob() const;
   bool CheckJobFiles();
   void WarnUnknownArguments();
+  bool ResumeAsked() const;
 
   std::string FWorkspaceFile;
   std::string FSessionFile;
@@ -142,7 +143,8 @@ class TConvertSessionCmdHandler {
   TConvertSessionCmdHandler(TSessionObjectFactory& factory, TCmdLineConsole& console, TJobResult& result);
 
   // Errors while loading the session propagate; those of the run are the executor's to report.
-  void Run(const std::string& sessionFile, const std::string& logFileName);
+  // With resume, a session interrupted before goes on from its checkpoint.
+  void Run(const std::string& sessionFile, const std::string& logFileName, bool resume = false);
 
  private:
   TSessionObjectFactory& FSessionObjectFactory;  // borrowed

@@ -123,4 +123,24 @@ inline bool IsUnsignedDecimal(std::string_view text, char decimalSeparator) {
   return i == text.size();
 }
 
+// A list for a message: at most `shown` items joined by the separator, then "… and N more", so a
+// message about thousands of rows stays readable.
+inline constexpr std::size_t kListedItems = 20;
+inline std::string CappedList(const std::vector<std::string>& items, const std::string& separator,
+                              std::size_t shown = kListedItems) {
+  std::string text;
+  const std::size_t n = items.size() < shown ? items.size() : shown;
+  for (std::size_t i = 0; i < n; ++i) text += separator + items[i];
+  if (items.size() > n) text += separator + "\u2026 and " + std::to_string(items.size() - n) + " more";
+  return text;
+}
+
+// A value for a message, cut after `limit` bytes (never inside a UTF-8 character) with its size.
+inline std::string ShortValueText(const std::string& value, std::size_t limit = 200) {
+  if (value.size() <= limit) return value;
+  std::size_t end = limit;
+  while (end > 0 && (static_cast<unsigned char>(value[end]) & 0xC0) == 0x80) --end;
+  return value.substr(0, end) + "\u2026 (" + std::to_string(value.size()) + " bytes)";
+}
+
 }  // namespace corvina

@@ -39,6 +39,8 @@ class TDBError : public Error {
   unsigned ErrorCode() const { return FErrorCode; }
   // The connection broke (server gone, lost, killed); the connection is closed already.
   bool ConnectionLost() const;
+  // A lock wait timed out or a deadlock was found: nothing wrong with the rows themselves.
+  bool LockConflict() const;
 
  private:
   unsigned FErrorCode = 0;

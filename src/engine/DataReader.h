@@ -10,6 +10,13 @@ namespace corvina {
 // The row-source contract: every value crosses it as text.
 class TDataReader : public TObject {
  public:
+  // Where a record begins: its byte offset in the source and the records read before it (a
+  // header included). A run goes back to its last commit, or resumes an interrupted one, by it.
+  struct TReadPosition {
+    std::int64_t Offset = -1;
+    std::int32_t Records = 0;
+  };
+
   virtual std::int32_t RowNo() const { return FCurrentRow; }
   virtual std::string PositionText() const { return " Row " + std::to_string(FCurrentRow); }
   virtual bool HasHeader() const { return FHasHeader; }
@@ -52,6 +59,17 @@ class TDataReader : public TObject {
   // rejected rows are written to the bad-record file so that it loads again with the same session.
   virtual std::string SourceDelimiter() const { return ","; }
   virtual std::string SourceQuote() const { return "\""; }
+  // The position of the current record and of the one after it; Offset -1 when the source
+  // cannot tell.
+  virtual TReadPosition CurrentPosition() const { return {}; }
+  virtual TReadPosition NextPosition() const { return {}; }
+  // The next Next reads the record at the position; false when the source cannot go there.
+  virtual bool SeekPosition(const TReadPosition& position) {
+    (void)position;
+    return false;
+  }
+  // The file the rows come from; empty when they do not come from a file.
+  virtual std::string SourceFileName() const { return {}; }
   std::string ClassName() const override { return "TDataReader"; }
 
   void SetHasHeader(bool value) { FHasHeader = value; }

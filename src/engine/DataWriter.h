@@ -4,11 +4,25 @@
 #include <string>
 #include <vector>
 
+#include "base/Errors.h"
 #include "base/Object.h"
 
 namespace corvina {
 
 class TTableStruct;
+
+// A write failure that no row caused: the connection was lost, or a lock could not be had after
+// the open rows ran again. The rows since the last commit are not in the table, and none of them
+// is to be rejected for it.
+class TWriteInterrupted : public Error {
+ public:
+  TWriteInterrupted(const std::string& message, bool connectionLost)
+      : Error(message), FConnectionLost(connectionLost) {}
+  bool ConnectionLost() const { return FConnectionLost; }
+
+ private:
+  bool FConnectionLost = false;
+};
 
 // The row-sink contract: every value arrives as text; conversion happens inside the writer.
 class TDataWriter : public TObject {
@@ -40,6 +54,15 @@ class TDataWriter : public TObject {
   // itself is not listed).
   virtual std::vector<std::int32_t> FailedRowIndexes() const { return {}; }
   virtual void Flush() {}
+  // After a TWriteInterrupted: connects again when the connection was lost and begins writing
+  // anew, without the rows since the last commit (the table is not cleared again). Raises when
+  // that fails.
+  virtual void RestartWork() {}
+  // Whether an interrupted run may go on from its last commit; `why` says why not.
+  virtual bool CanResume(std::string& why) const {
+    why = "the destination cannot resume an interrupted load";
+    return false;
+  }
   virtual std::string DescText() const { return {}; }
   virtual bool NeedsSourceStruct() const { return true; }
   virtual void InitBySourceTableStruct(const TTableStruct& tableStruct) { (void)tableStruct; }

@@ -38,6 +38,10 @@ class TFilterDataReader : public TDataReader {
   std::string BadFileName() const override { return FInner.BadFileName(); }
   std::string SourceDelimiter() const override { return FInner.SourceDelimiter(); }
   std::string SourceQuote() const override { return FInner.SourceQuote(); }
+  TReadPosition CurrentPosition() const override { return FInner.CurrentPosition(); }
+  TReadPosition NextPosition() const override { return FInner.NextPosition(); }
+  bool SeekPosition(const TReadPosition& position) override { return FInner.SeekPosition(position); }
+  std::string SourceFileName() const override { return FInner.SourceFileName(); }
   std::string ClassName() const override { return "TFilterDataReader"; }
 
   TDataReader& Inner() const { return FInner; }

@@ -67,6 +67,7 @@ void TBatchOperateExecutor::Begin() {
   }
   SetBatchSize(BatchSizeForWeight(weight));
   const std::uint64_t packet = Connection().MaxAllowedPacket();
+  FPacketLimit = static_cast<std::size_t>(packet);
   FByteBudget = (packet > 0 ? static_cast<std::size_t>(packet) : kUnknownPacketLimit) / 4 * 3;
   Query()->SetSQL(sql);
   PrepareBuffer(FBuffers[0], *Query());
@@ -157,6 +158,7 @@ void TBatchOperateExecutor::End() {
 
 void TBatchOperateExecutor::BeginRow() {
   TBatchRows& rows = Filling().Rows;
+  FRowStart = rows.RawArena.size();
   if (rows.Count >= BatchSize()) return;
   for (std::size_t i = 0; i < FFieldCount; ++i) Cell(rows, rows.Count, static_cast<std::int32_t>(i)).Set = false;
 }
@@ -167,6 +169,13 @@ void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, 
   TBuffer& buffer = Filling();
   const std::int32_t slot = buffer.Rows.Count;
   TCell& cell = Cell(buffer.Rows, slot, fieldIndex);
+  const std::size_t rowBytes = buffer.Rows.RawArena.size() - FRowStart + text.size();
+  if (!RowFitsPacket(rowBytes, FFieldCount, FPacketLimit)) {
+    // Sent, it would cost the connection: the row is refused alone, its texts dropped.
+    buffer.Rows.RawArena.resize(FRowStart);
+    throw Error("TBatchOperateExecutor.SetValue " + Creator().FieldName(fieldIndex) + "\r\n" +
+                RowTooLargeText(Creator().FieldName(fieldIndex), text.size(), rowBytes, FPacketLimit));
+  }
   cell.Offset = static_cast<std::uint32_t>(buffer.Rows.RawArena.size());
   cell.Length = static_cast<std::uint32_t>(text.size());
   cell.Set = true;

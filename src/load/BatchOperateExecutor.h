@@ -34,6 +34,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
  public:
   // Batches that may run ahead before the executor waits for the server and commits.
   static constexpr std::int32_t kBatchesBetweenWaits = 32;
+  // Runs of the open batches after a lock conflict before the load gives up.
+  static constexpr std::int32_t kLockConflictRuns = 3;
 
   TBatchOperateExecutor();
   ~TBatchOperateExecutor() override;
@@ -104,10 +106,17 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void SettleAll();
   // Keeps the running and the filling batch; failed batches behind savepoints are replayed at
   // once. Whether the transaction must run again.
-  bool SettleBatches(std::vector<TFailure>& failures);
-  // Keeps a settled batch; whether its failure needs the transaction run again.
-  bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures);
+  bool SettleBatches(std::vector<TFailure>& failures, std::string& conflict);
+  // Keeps a settled batch; whether its failure needs the transaction run again (conflict then
+  // holds the server's message). A lost connection raises TWriteInterrupted.
+  bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures, std::string& conflict);
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
+  // Raises TWriteInterrupted when the batches still meet lock conflicts after kLockConflictRuns.
+  void RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict);
+  // The open rows are rolled back and forgotten, neither written nor failed.
+  void AbandonOpenRows();
+  // Nothing is open any more: buffers emptied, the posted rows all settled.
+  void ForgetOpenRows();
   // These two bind into a buffer whose own rows are kept already.
   bool RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
   void Rebind(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
@@ -134,6 +143,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   std::string FPrefix;
   std::string FTemplate;
   std::size_t FByteBudget = 0;
+  std::size_t FPacketLimit = 0;  // the server's max_allowed_packet, 0 when unknown
+  std::size_t FRowStart = 0;     // where the row being filled begins in its batch's texts
   TBuffer FBuffers[2];
   int FFill = 0;
   TBuffer* FRunning = nullptr;

@@ -4,7 +4,9 @@
 
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/UniConnection.h"
+#include "engine/DataWriter.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/BatchWorker.h"
 #include "load/ExecutorSupport.h"
@@ -16,7 +18,12 @@ namespace corvina {
 // The server ended the open transaction: nothing since the last commit is in the table.
 class TBatchOperateExecutor::TTransactionLost : public Error {
  public:
-  using Error::Error;
+  TTransactionLost(const std::string& message, bool lockConflict) : Error(message), FLockConflict(lockConflict) {}
+  // A deadlock or a lock wait: no fault of the rows.
+  bool LockConflict() const { return FLockConflict; }
+
+ private:
+  bool FLockConflict = false;
 };
 
 void TBatchOperateExecutor::SettleAll() {
@@ -25,22 +32,28 @@ void TBatchOperateExecutor::SettleAll() {
   std::string replayError;
   try {
     bool again = false;
+    std::string conflict;
     try {
-      again = SettleBatches(failures);
-    } catch (const TTransactionLost&) {  // a replay met a deadlock
+      again = SettleBatches(failures, conflict);
+    } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
       again = true;
+      if (e.LockConflict()) conflict = e.what();
     }
     if (again) {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
-      try {
-        RunOpenBatchesAgain(failures);
-      } catch (const TTransactionLost& e) {
-        FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
-        Connection().Rollback();
-      }
+      RunOpenBatchesAgainOrGiveUp(failures, conflict);
     }
     Connection().Commit();
   } catch (const std::exception& e) {
+    const auto* interrupted = dynamic_cast<const TWriteInterrupted*>(&e);
+    const auto* database = dynamic_cast<const TDBError*>(&e);
+    if (interrupted != nullptr || (database != nullptr && database->ConnectionLost())) {
+      // No row caused it: the open rows are given up, neither written nor failed, and the caller
+      // runs them again.
+      const TWriteInterrupted error = interrupted != nullptr ? *interrupted : TWriteInterrupted(e.what(), true);
+      AbandonOpenRows();
+      throw error;
+    }
     // Nothing since the last commit is certain: each row not failed already fails with the error.
     replayError = e.what();
     if (Filling().Rows.Count > 0) KeepRows(Filling());
@@ -51,6 +64,51 @@ void TBatchOperateExecutor::SettleAll() {
     } catch (const std::exception&) {  // the first error is the one to report
     }
   }
+  ForgetOpenRows();
+  if (failures.empty() && replayError.empty()) return;
+  Report(failures, replayError, base);
+}
+
+// A lock conflict is no fault of the rows: the open batches run again in a new transaction, a
+// few times, before the load gives up. A transaction the server ended for another reason runs
+// again once; rows failing then are failed with it.
+void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict) {
+  for (std::int32_t attempt = 1;; ++attempt) {
+    if (!conflict.empty()) {
+      TLog::GetGlobal().Info("The open batches run again (" + std::to_string(attempt) + " of " +
+                             std::to_string(kLockConflictRuns) + "): " + conflict);
+    }
+    try {
+      RunOpenBatchesAgain(failures);
+      return;
+    } catch (const TTransactionLost& e) {
+      if (!e.LockConflict()) {
+        FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
+        Connection().Rollback();
+        return;
+      }
+      conflict = e.what();
+    }
+    if (attempt >= kLockConflictRuns) {
+      throw TWriteInterrupted("The rows since the last commit could not be written after " +
+                                  std::to_string(kLockConflictRuns) + " attempts: " + conflict,
+                              false);
+    }
+  }
+}
+
+void TBatchOperateExecutor::AbandonOpenRows() {
+  WaitRunning();
+  try {
+    TUniConnection& connection = Connection();
+    if (connection.Connected()) connection.Rollback();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
+  }
+  ForgetOpenRows();
+}
+
+void TBatchOperateExecutor::ForgetOpenRows() {
   FRunning = nullptr;
   ForgetExecuted();
   NextBuffer(FBuffers[0]);
@@ -58,19 +116,17 @@ void TBatchOperateExecutor::SettleAll() {
   FSettled = FPosted;
   FBatchesSinceWait = 0;
   ResetFailures();
-  if (failures.empty() && replayError.empty()) return;
-  Report(failures, replayError, base);
 }
 
 // The running batch, then the filling one, which runs only while the transaction is not to run
 // again anyway.
-bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures) {
+bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures, std::string& conflict) {
   bool again = false;
   if (FRunning != nullptr) {
     WaitRunning();
     TBuffer& running = *FRunning;
     FRunning = nullptr;
-    again = KeepSettled(running, failures);
+    again = KeepSettled(running, failures, conflict);
   }
   TBuffer& filling = Filling();
   if (filling.Rows.Count > 0) {
@@ -78,24 +134,30 @@ bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures) {
       filling.Savepoint = FUseSavepoints;
       RunBatch(filling);
     }
-    again = KeepSettled(filling, failures) || again;
+    again = KeepSettled(filling, failures, conflict) || again;
   }
   return again;
 }
 
-bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures) {
+bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures, std::string& conflict) {
   if (buffer.Error == nullptr) {
     KeepRows(buffer);
     return false;
   }
+  bool lockConflict = false;
   try {
     std::rethrow_exception(buffer.Error);
+  } catch (const TDBError& e) {
+    if (e.ConnectionLost()) throw TWriteInterrupted(e.what(), true);
+    TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
+    lockConflict = e.LockConflict();
+    if (lockConflict) conflict = e.what();
   } catch (const std::exception& e) {
     TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
   }
   FUseSavepoints = true;
   buffer.Rows.Failed = true;
-  const bool again = buffer.TransactionLost;
+  const bool again = buffer.TransactionLost || lockConflict;
   KeepRows(buffer);
   if (!again) SettleFailedRange(buffer, FExecuted.back(), 0, FExecuted.back().Count, failures);
   return again;
@@ -141,7 +203,7 @@ bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows
     return true;
   } catch (const TDBError& e) {
     if (e.ConnectionLost()) throw;
-    if (!TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+    if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
   } catch (const std::exception&) {  // a value that no longer converts: the replay names it
   }
   connection.ExecSQL("rollback to savepoint corvina_batch");
@@ -200,11 +262,16 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
   for (std::int32_t k = from; k < from + count; ++k) {
     const std::string row = LiteralRow(rows, k);
     const std::string statement = FPrefix + row;
+    // A statement beyond the server's packet limit would cost the connection.
+    if (FPacketLimit > 0 && statement.size() > FPacketLimit) {
+      failures.push_back({rows.Start + k, PacketLimitText(statement.size(), FPacketLimit), {}, ValueListOfRow(row)});
+      continue;
+    }
     try {
       connection.ExecSQL(statement);
     } catch (const TDBError& e) {
       if (e.ConnectionLost()) throw;
-      if (!TransactionStillOpen(connection)) throw TTransactionLost(e.what());
+      if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
       failures.push_back({rows.Start + k, e.what(), statement, ValueListOfRow(row)});
     }
   }
@@ -214,14 +281,14 @@ void TBatchOperateExecutor::Report(std::vector<TFailure> failures, const std::st
                                    std::int32_t base) {
   std::sort(failures.begin(), failures.end(),
             [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
-  std::string numbers;
+  std::vector<std::string> numbers;
   for (const TFailure& failure : failures) {
     AddFailure(failure.RunRow - base, failure.ValueList);
     RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
-    numbers += " " + std::to_string(failure.RunRow + 1);
+    numbers.push_back(std::to_string(failure.RunRow + 1));
   }
   if (!replayError.empty()) throw Error(replayError);
-  throw Error("Write error at index: " + numbers);
+  throw Error("Write error at index: " + CappedList(numbers, " "));
 }
 
 }  // namespace corvina

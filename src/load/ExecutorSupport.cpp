@@ -56,4 +56,22 @@ bool TransactionStillOpen(TUniConnection& connection) {
   return connection.InTransaction();
 }
 
+bool RowFitsPacket(std::size_t rowBytes, std::size_t fieldCount, std::size_t limit) {
+  // Command, statement id, flags, NULL map, types and a length before each value.
+  constexpr std::size_t kStatementFraming = 1024;
+  constexpr std::size_t kFieldFraming = 16;
+  return limit == 0 || rowBytes + kStatementFraming + kFieldFraming * fieldCount <= limit;
+}
+
+std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes, std::size_t limit) {
+  return "The row does not fit in one packet to the server: column " + field + " holds " + std::to_string(valueBytes) +
+         " bytes, the row " + std::to_string(rowBytes) + " bytes, and the server's limit (max_allowed_packet) is " +
+         std::to_string(limit) + " bytes";
+}
+
+std::string PacketLimitText(std::size_t statementBytes, std::size_t limit) {
+  return "The statement does not fit in one packet to the server: " + std::to_string(statementBytes) +
+         " bytes, and the server's limit (max_allowed_packet) is " + std::to_string(limit) + " bytes";
+}
+
 }  // namespace corvina

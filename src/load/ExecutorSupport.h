@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "db/UniQuery.h"
 
@@ -23,5 +25,13 @@ void BindFormatValue(TUniParam& param, int slot, const TParamValue& value);
 // carries no server status, so a statement that returns one is run first; a deadlock has the
 // server roll the whole transaction back, most other errors only the statement.
 bool TransactionStillOpen(TUniConnection& connection);
+
+// Whether a row of `rowBytes` value bytes in `fieldCount` fields still fits in one packet of the
+// server's limit (0: unknown, always fits) with its statement's framing.
+bool RowFitsPacket(std::size_t rowBytes, std::size_t fieldCount, std::size_t limit);
+// The message of a row refused before it is sent: the column that took it past the limit.
+std::string RowTooLargeText(const std::string& field, std::size_t valueBytes, std::size_t rowBytes, std::size_t limit);
+// The message of a literal statement too long for one packet.
+std::string PacketLimitText(std::size_t statementBytes, std::size_t limit);
 
 }  // namespace corvina

@@ -2,9 +2,11 @@
 
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "base/TextUtil.h"
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
+#include "engine/DataWriter.h"
 #include "load/ExecutorSupport.h"
 #include "load/SqlCreator.h"
 #include "load/SqlText.h"
@@ -37,6 +39,7 @@ void TOneByOneExecutor::Begin() {
   TUniConnection& connection = Connection();
   SetBatchSize(FRules->CommitInterval());
   FUseUnicode = connection.UseUnicode();
+  FPacketLimit = static_cast<std::size_t>(connection.MaxAllowedPacket());
   if (FRules->UsesTransactions() && connection.InTransaction()) connection.Rollback();
   if (query.Prepared()) query.Unprepare();
   TSqlCreator& creator = Creator();
@@ -79,12 +82,20 @@ void TOneByOneExecutor::End() {
   FDateTrace.clear();
 }
 
-void TOneByOneExecutor::BeginRow() { FCurrent.Set.assign(FParams.size(), false); }
+void TOneByOneExecutor::BeginRow() {
+  FCurrent.Set.assign(FParams.size(), false);
+  FRowBytes = 0;
+}
 
 void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
   (void)row;
   if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FParams.size()) return;
   const auto index = static_cast<std::size_t>(fieldIndex);
+  FRowBytes += text.size();
+  if (!RowFitsPacket(FRowBytes, FParams.size(), FPacketLimit)) {
+    throw Error("TOneByOneExecutor.SetValue " + Creator().FieldName(fieldIndex) + "\r\n" +
+                RowTooLargeText(Creator().FieldName(fieldIndex), text.size(), FRowBytes, FPacketLimit));
+  }
   FCurrent.Values[index] = text;
   FCurrent.Set[index] = true;
   TSqlCreator& creator = Creator();
@@ -137,8 +148,10 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
       // The server rolled the transaction back: its earlier rows are gone unless run again.
       connection.StartTransaction();
       message += RunOpenRowsAgain();
-    } else if (e.ConnectionLost() && !FOpenRows.empty()) {
-      message += LoseOpenRows("the connection was lost before their commit");
+    } else if (e.ConnectionLost()) {
+      // Not the row's fault: the rows since the last commit are run again by the caller.
+      FOpenRows.clear();
+      throw TWriteInterrupted(message, true);
     }
     throw Error(message);
   }
@@ -154,19 +167,29 @@ void TOneByOneExecutor::Flush() {
       connection.Commit();
     } catch (const TDBError& e) {
       ResetFailures();
+      if (e.ConnectionLost()) {
+        FOpenRows.clear();
+        throw TWriteInterrupted(e.what(), true);
+      }
       throw Error(e.what() + LoseOpenRows("their commit failed"));
     }
   }
   FOpenRows.clear();
-  connection.StartTransaction();
+  try {
+    connection.StartTransaction();
+  } catch (const TDBError& e) {
+    if (e.ConnectionLost()) throw TWriteInterrupted(e.what(), true);
+    throw;
+  }
 }
 
 std::string TOneByOneExecutor::LoseOpenRows(const std::string& why) {
-  std::string message = "\r\nNot written (" + why + "), rows:";
+  std::vector<std::string> rows;
   for (std::size_t i = 0; i < FOpenRows.size(); ++i) {
-    message += " " + std::to_string(FOpenRows[i].Row + 1);
+    rows.push_back(std::to_string(FOpenRows[i].Row + 1));
     AddFailure(static_cast<std::int32_t>(i), {});
   }
+  const std::string message = "\r\nNot written (" + why + "), rows:" + CappedList(rows, " ");
   FOpenRows.clear();
   return message;
 }

@@ -61,6 +61,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   std::vector<TRawRow> FOpenRows;  // rows executed in the open transaction
   std::string FDateTrace;
   std::string FScratch;
+  std::size_t FPacketLimit = 0;  // the server's max_allowed_packet, 0 when unknown
+  std::size_t FRowBytes = 0;     // value bytes of the current row
 };
 
 }  // namespace corvina

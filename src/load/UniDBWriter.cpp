@@ -55,6 +55,10 @@ void TUniDBWriter::BeforeWork() {
   CheckUpdateKey();
   MakeSessionStrict();
   if (LowerAscii(RequireTableStruct().LoadType()) == "replace") ClearTable();
+  BeginExecutor();
+}
+
+void TUniDBWriter::BeginExecutor() {
   ChooseStrategy();
   if (FStrategy == kBatchOperate) {
     auto batch = std::make_unique<TBatchOperateExecutor>();
@@ -67,6 +71,26 @@ void TUniDBWriter::BeforeWork() {
   FExecutor->SetFieldNames(FieldNames());
   FExecutor->SetQuery(FQuery.get());
   FExecutor->Begin();
+}
+
+// A new session after a lost connection: its mode is made strict again; the open rows of the old
+// one are gone with it, and the executor of a lock conflict rolls its own back.
+void TUniDBWriter::RestartWork() {
+  FExecutor.reset();
+  TUniConnection& connection = *Connection();
+  if (!connection.Connected()) {
+    connection.Connect();
+    FModeChanged = false;
+  }
+  SqlCreator().SetConnection(&connection);
+  MakeSessionStrict();
+  BeginExecutor();
+}
+
+bool TUniDBWriter::CanResume(std::string& why) const {
+  if (LowerAscii(RequireTableStruct().LoadType()) != "replace") return true;
+  why = "a Replace empties the table when it starts";
+  return false;
 }
 
 // "Update" without a key among the mapped fields would rewrite every row of the table.

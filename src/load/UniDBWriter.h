@@ -42,6 +42,8 @@ class TUniDBWriter : public TDBWriter {
   std::int32_t PendingRowCount() const override;
   std::vector<std::int32_t> FailedRowIndexes() const override;
   void Flush() override;
+  void RestartWork() override;
+  bool CanResume(std::string& why) const override;
   virtual void ChooseStrategy();
 
   const std::string& Strategy() const { return FStrategy; }
@@ -55,6 +57,8 @@ class TUniDBWriter : public TDBWriter {
 
  private:
   void ClearTable();
+  // The statements, the session's mode and the executor; the table is cleared before this.
+  void BeginExecutor();
   void CheckUpdateKey() const;
   void MakeSessionStrict();
   void RestoreSessionMode();

@@ -1,6 +1,9 @@
 #include "run/IterativeConverter.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 #include "base/Errors.h"
 #include "base/Log.h"
@@ -55,17 +58,19 @@ void TIterativeConverter::StartConvert() {
 
 void TIterativeConverter::RowLoop() {
   FRowsProcessed = 0;
-  FStep = "HasNext";
-  while (HasNext() && !ShouldStop()) {
-    FStep = "ConvertOneRecord";
-    ConvertOneRecord();
-    FStep = "DoAfterConvertSome";
-    UpdateProgress(false);
-    FStep = "Next";
-    Next();
-    ++FRowsProcessed;
-  }
-  AfterLoop();
+  do {
+    FStep = "HasNext";
+    while (HasNext() && !ShouldStop()) {
+      FStep = "ConvertOneRecord";
+      ConvertOneRecord();
+      FStep = "DoAfterConvertSome";
+      UpdateProgress(false);
+      FStep = "Next";
+      Next();
+      ++FRowsProcessed;
+    }
+    AfterLoop();
+  } while (ReadsAgain());
 }
 
 void TIterativeConverter::EndConvert() {
@@ -90,7 +95,7 @@ bool TIterativeConverter::ShouldStop() {
 }
 
 void TIterativeConverter::UpdateProgress(bool afterFlush) {
-  std::int32_t converted = RowNo() - FStatus.ErrorRows - (afterFlush ? 1 : 0);
+  std::int32_t converted = RowNo() - FRowsBefore - FStatus.ErrorRows - (afterFlush ? 1 : 0);
   FStatus.ConvertedRows = converted < 0 ? 0 : converted;
   FStatus.ReportProgress();
   CurrentEventPump().ProcessMessages();
@@ -118,6 +123,14 @@ void TGridDataConverter::Init() {
   FWriter = nullptr;
   FBadFileCreator = nullptr;
   FPendingCount = 0;
+  FCommitted = {};
+  FCommittedRowNo = 0;
+  FCommittedRows = 0;
+  FRejectedSinceCommit.clear();
+  FRejectedBefore.clear();
+  FRestarts = 0;
+  FReadAgain = false;
+  SetRowsBefore(0);
   Global().Debug("TGridDataConverter.Init ConvertItem.Prepare");
   FItem->Prepare();
   Global().Debug("TGridDataConverter.Init DataReader");
@@ -143,6 +156,13 @@ void TGridDataConverter::StartConvert() {
   TIterativeConverter::StartConvert();
   try {
     // In an N-to-1 run the writer begins with the first item that gets this far.
+    if (FResume) {
+      std::string why;
+      if (!FWriter->CanResume(why)) throw Error("Cannot resume the interrupted load: " + why + ".");
+      if (!TLoadCheckpoint::SameSource(*FResume, FReader->SourceFileName(), why)) {
+        throw Error("Cannot resume the interrupted load: " + why + ".");
+      }
+    }
     if (!FItem->IsNTo1Part() || FStartedWriter != FWriter) {
       Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       FWriter->BeforeWork();
@@ -150,6 +170,17 @@ void TGridDataConverter::StartConvert() {
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    if (FCheckpoint != nullptr) {
+      FCheckpointData = {};
+      FCheckpointData.Session = FCheckpoint->SessionFile();
+      if (!TLoadCheckpoint::ReadIdentity(FReader->SourceFileName(), FCheckpointData)) FCheckpoint = nullptr;
+    }
+    // The first checkpoint is the first row: a run that fails before its first commit resumes too.
+    if (FResume) {
+      ResumeFromCheckpoint();
+    } else {
+      Committed(false);
+    }
     Global().Debug("TGridDataConverter.StartConvert Done");
   } catch (const std::exception& e) {
     ReportException(e.what());
@@ -162,12 +193,22 @@ void TGridDataConverter::AfterLoop() {
   try {
     FWriter->Flush();
     FPendingCount = 0;
+  } catch (const TWriteInterrupted& e) {
+    Recover(e);
+    return;
   } catch (const ItemError&) {
     throw;
   } catch (const std::exception& e) {
     HandleBatchFailure(e.what());
   }
+  Committed(false);
   UpdateProgress(true);
+}
+
+bool TGridDataConverter::ReadsAgain() {
+  const bool again = FReadAgain;
+  FReadAgain = false;
+  return again;
 }
 
 void TGridDataConverter::EndConvert() {
@@ -185,6 +226,11 @@ void TGridDataConverter::EndConvert() {
     return;
   }
   if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
+  if (IsStopped()) {
+    Say("Stopped. " + ResumeText());
+  } else if (FCheckpoint != nullptr) {
+    FCheckpoint->Remove();
+  }
   TIterativeConverter::EndConvert();
   // Rejected rows that are neither loaded nor recorded: the item did not do what it was asked.
   if (FBadFileCreator->LostRows() > 0) throw ItemError(FBadFileCreator->LostRowsText());
@@ -212,6 +258,14 @@ bool TGridDataConverter::SkipConvert() {
 bool TGridDataConverter::HasNext() { return FReader->HasNext(); }
 
 void TGridDataConverter::Next() {
+  if (FReadAgain) {  // the row after the last commit is current already
+    FReadAgain = false;
+    return;
+  }
+  ReadNext();
+}
+
+void TGridDataConverter::ReadNext() {
   try {
     FReader->Next();
   } catch (const std::exception& e) {
@@ -232,6 +286,7 @@ std::int32_t TGridDataConverter::RowNo() { return FReader != nullptr ? FReader->
 std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
 
 void TGridDataConverter::ConvertOneRecord() {
+  if (!FRejectedBefore.empty() && WasRejectedBefore()) return;
   if (RejectsSurplusValues()) return;
   FWriter->NewRecord();
   std::string& value = FValue;
@@ -256,6 +311,9 @@ void TGridDataConverter::ConvertOneRecord() {
   if (holds) KeepPendingSourceRow();
   try {
     FWriter->Write();
+  } catch (const TWriteInterrupted& e) {
+    Recover(e);
+    return;
   } catch (const ItemError&) {
     throw;
   } catch (const std::exception& e) {
@@ -268,13 +326,17 @@ void TGridDataConverter::ConvertOneRecord() {
     }
     if (batch) {
       HandleBatchFailure(e.what());
+      if (FWriter->PendingRowCount() == 0) Committed();
     } else {
       HandleWriteError(e.what());
       if (holds) SettleOpenRows();
     }
     return;
   }
-  if (holds && FWriter->PendingRowCount() == 0) FPendingCount = 0;
+  if (holds && FWriter->PendingRowCount() == 0) {
+    FPendingCount = 0;
+    Committed();
+  }
 }
 
 // A record longer than the source's columns holds values that no field takes: the row goes to
@@ -294,32 +356,39 @@ bool TGridDataConverter::RejectsSurplusValues() {
   const std::int32_t columns = source.ColumnCount();
   std::string error = "The record has " + std::to_string(columns + surplus) + " values, but the source only " +
                       std::to_string(columns) + " columns; the values beyond them:";
-  for (const std::string& value : values) error += " \"" + value + "\"";
+  std::vector<std::string> quoted;
+  for (const std::string& value : values) quoted.push_back("\"" + ShortValueText(value) + "\"");
+  error += CappedList(quoted, " ");
   std::vector<std::string> row;
   row.reserve(static_cast<std::size_t>(columns + surplus));
   for (std::int32_t i = 0; i < columns; ++i) row.push_back(source.ColumnValue(i));
   row.insert(row.end(), values.begin(), values.end());
   ++Status().ErrorRows;
+  Rejected();
   FBadFileCreator->AppendRow(row);
   ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
   return true;
 }
 
 void TGridDataConverter::HandleReadError(const std::string& error) {
+  if (!FRejectedBefore.empty() && WasRejectedBefore()) return;
   ++Status().ErrorRows;
+  Rejected();
   ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
 }
 
 void TGridDataConverter::HandleValueError(std::int32_t column, const std::string& value, const std::string& error) {
   ++Status().ErrorRows;
+  Rejected();
   const std::string message = "Set Value Error, at " + FReader->PositionText() + ", Col: " + std::to_string(column) +
-                              " [" + FReader->ColumnName(column) + "]" + ", Value: " + value;
+                              " [" + FReader->ColumnName(column) + "]" + ", Value: " + ShortValueText(value);
   FBadFileCreator->WriteCurrentRow();
   ReportRowError(message, error);
 }
 
 void TGridDataConverter::HandleWriteError(const std::string& error) {
   ++Status().ErrorRows;
+  Rejected();
   std::string message = "Write Data Error, at: " + FReader->PositionText() + "\r\n";
   for (std::int32_t i = 0; i < FColumnCount; ++i) {
     const std::string value = Trimmed(FReader->ColumnValue(i));
@@ -377,6 +446,108 @@ void TGridDataConverter::KeepPendingSourceRow() {
   const std::int32_t n = source->ColumnCount();
   row.resize(static_cast<std::size_t>(n));
   for (std::int32_t i = 0; i < n; ++i) source->ColumnValueInto(i, row[static_cast<std::size_t>(i)]);
+}
+
+// ---- going back to the last commit, checkpoints ----
+
+void TGridDataConverter::Say(const std::string& text) const {
+  if (FSay) FSay(text);
+  Global().Info(text);
+}
+
+std::int64_t TGridDataConverter::CommittedTotal() const { return (FResume ? FResume->Committed : 0) + FCommittedRows; }
+
+std::string TGridDataConverter::ResumeText() const {
+  return "Rows committed: " + std::to_string(CommittedTotal()) +
+         "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
+         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
+}
+
+void TGridDataConverter::ResumeFromCheckpoint() {
+  const TCheckpointData& from = *FResume;
+  FCommitted = {from.Offset, from.Records};
+  FCommittedRowNo = from.Row;
+  SetRowsBefore(from.Row);
+  if (!FReader->SeekPosition(FCommitted))
+    throw Error("Cannot resume the interrupted load: the source cannot go back to a row.");
+  ReadNext();
+  Say("Resumed from row " + std::to_string(from.Row + 1) + " (byte " + std::to_string(from.Offset) +
+      " of the source); the interrupted run committed " + std::to_string(from.Committed) + " rows.");
+}
+
+void TGridDataConverter::Committed(bool currentSettled) {
+  FRejectedSinceCommit.clear();
+  FRejectedBefore.clear();
+  FRestarts = 0;
+  const TDataReader::TReadPosition position = currentSettled ? FReader->NextPosition() : FReader->CurrentPosition();
+  if (position.Offset < 0) return;
+  FCommitted = position;
+  FCommittedRowNo = RowNo() - (currentSettled ? 0 : 1);
+  FCommittedRows = FCommittedRowNo - RowsBefore() - Status().ErrorRows;
+  if (FCheckpoint == nullptr) return;
+  FCheckpointData.Offset = position.Offset;
+  FCheckpointData.Records = position.Records;
+  FCheckpointData.Row = FCommittedRowNo;
+  FCheckpointData.Committed = CommittedTotal();
+  FCheckpoint->Save(FCheckpointData);
+}
+
+void TGridDataConverter::Rejected() { FRejectedSinceCommit.push_back(RowNo()); }
+
+bool TGridDataConverter::WasRejectedBefore() {
+  return std::binary_search(FRejectedBefore.begin(), FRejectedBefore.end(), RowNo());
+}
+
+// A write interrupted by no fault of the rows: the rows since the last commit are not in the
+// table. A lost connection is opened again and the source read again from the last commit; rows
+// rejected since then stay rejected and are not read again. Anything else fails the item.
+void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
+  FPendingCount = 0;
+  if (!interruption.ConnectionLost()) throw Error(std::string(interruption.what()) + "\r\n" + ResumeText());
+  Say("The connection to the database was lost: " + std::string(interruption.what()));
+  if (++FRestarts > kMaxRestartsPerCommit) {
+    throw Error(std::string(interruption.what()) + "\r\nThe connection was lost " + std::to_string(FRestarts) +
+                " times before the next commit. " + ResumeText());
+  }
+  std::string lastError;
+  const bool connected = Reconnect(lastError);
+  if (IsStopped()) throw Error(std::string(interruption.what()) + "\r\nStopped. " + ResumeText());
+  if (!connected) {
+    throw Error(std::string(interruption.what()) + "\r\nConnecting again failed " + std::to_string(kReconnectTries) +
+                " times: " + lastError + "\r\n" + ResumeText());
+  }
+  for (const std::int32_t row : FRejectedSinceCommit) FRejectedBefore.push_back(row);
+  std::sort(FRejectedBefore.begin(), FRejectedBefore.end());
+  FRejectedSinceCommit.clear();
+  if (FCommitted.Offset < 0) {
+    FReader->GotoIndex(1);
+  } else {
+    if (!FReader->SeekPosition(FCommitted))
+      throw Error("The source cannot go back to row " + std::to_string(FCommittedRowNo + 1) + ". " + ResumeText());
+    ReadNext();
+  }
+  FReadAgain = true;
+  Say("Connected again; the load continues from row " + std::to_string(FCommittedRowNo + 1) + ".");
+}
+
+bool TGridDataConverter::Reconnect(std::string& lastError) {
+  for (std::int32_t attempt = 0; attempt < kReconnectTries; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kReconnectDelaySeconds[attempt]);
+    while (std::chrono::steady_clock::now() < until) {
+      CurrentEventPump().ProcessMessages();
+      if (IsStopped()) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    try {
+      FWriter->RestartWork();
+      return true;
+    } catch (const std::exception& e) {
+      lastError = e.what();
+      Say("Connecting again failed (try " + std::to_string(attempt + 1) + " of " + std::to_string(kReconnectTries) +
+          "): " + lastError);
+    }
+  }
+  return false;
 }
 
 }  // namespace corvina

@@ -2,17 +2,22 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/ConvertStatus.h"
+#include "engine/DataReader.h"
+#include "run/LoadCheckpoint.h"
 
 namespace corvina {
 
 class TBadFileCreator;
 class TConvertItem;
-class TDataReader;
 class TDataWriter;
+class TLoadCheckpoint;
+class TWriteInterrupted;
 
 // The generic row loop with its stop rules.
 class TIterativeConverter {
@@ -39,6 +44,9 @@ class TIterativeConverter {
   virtual std::int32_t RowNo() = 0;
   // The last row the loop may read, -1 for none (only the source's end stops it).
   virtual std::int32_t RowLimit() { return TotalRowsNotKnown() ? -1 : FStatus.TotalRows; }
+  // After AfterLoop: whether rows are to be read again (a write was interrupted and the reader
+  // went back to the last commit); the row to convert next is then current.
+  virtual bool ReadsAgain() { return false; }
 
   bool Execute();
   // Stop may come at any moment, from an event handler run by the pump or from another thread,
@@ -61,6 +69,9 @@ class TIterativeConverter {
   void UpdateProgress(bool afterFlush);
   void ReportRowError(const std::string& message, const std::string& error);
   void ReportException(const std::string& error);
+  // Rows of an earlier run before this one's first row (a resumed load): not this run's.
+  void SetRowsBefore(std::int32_t rows) { FRowsBefore = rows; }
+  std::int32_t RowsBefore() const { return FRowsBefore; }
 
  private:
   void RowLoop();
@@ -71,6 +82,7 @@ class TIterativeConverter {
   TConvertStatus FStatus;
   std::int32_t FLoggedErrors = 0;
   std::int32_t FRowsProcessed = 0;
+  std::int32_t FRowsBefore = 0;
   std::string FStep;
   bool FStopMessageRaised = false;
 };
@@ -79,6 +91,11 @@ class TIterativeConverter {
 class TGridDataConverter final : public TIterativeConverter {
  public:
   static constexpr std::int32_t kWriteErrorDebugLimit = 20;
+  // Tries to connect again after a lost connection, and the seconds waited before each.
+  static constexpr std::int32_t kReconnectTries = 3;
+  static constexpr std::int32_t kReconnectDelaySeconds[kReconnectTries] = {1, 2, 4};
+  // Interruptions met again before the next commit after which the load gives up.
+  static constexpr std::int32_t kMaxRestartsPerCommit = 3;
 
   void Init() override;
   void StartConvert() override;
@@ -93,12 +110,25 @@ class TGridDataConverter final : public TIterativeConverter {
   void CalcTotalRows() override;
   std::int32_t RowNo() override;
   std::int32_t RowLimit() override;
+  bool ReadsAgain() override;
 
   void SetItem(TConvertItem* item) { FItem = item; }  // borrowed
   // Completes a writer whose work was begun and not yet ended: an N-to-1 run ends it after its
   // last item, so a run stopped before it, or whose last items failed, ends it here.
   void EndStartedWriter();
   TConvertItem* Item() const { return FItem; }
+  // Lines for the run's protocol (the job log).
+  void SetLineWriter(std::function<void(const std::string&)> writer) { FSay = std::move(writer); }
+  // Records a checkpoint at each commit of the next runs (borrowed; nullptr: none). With resume,
+  // the next run goes on from it instead of the first row.
+  void SetCheckpoint(const TLoadCheckpoint* checkpoint, std::optional<TCheckpointData> resume) {
+    FCheckpoint = checkpoint;
+    FResume = std::move(resume);
+  }
+  // Data rows before which every row of the last run is committed or rejected.
+  std::int32_t CommittedRowNo() const { return FCommittedRowNo; }
+  // Rows committed by this run and, when it resumed, the runs before it.
+  std::int64_t CommittedTotal() const;
 
  private:
   bool RejectsSurplusValues();
@@ -108,6 +138,18 @@ class TGridDataConverter final : public TIterativeConverter {
   void HandleBatchFailure(const std::string& error);
   void KeepPendingSourceRow();
   void SettleOpenRows();
+  void Say(const std::string& text) const;
+  void ReadNext();
+  void ResumeFromCheckpoint();
+  // Every row so far is committed or rejected; the current one too when it was converted (not
+  // when the loop ended before it).
+  void Committed(bool currentSettled = true);
+  // A row of the open window is rejected; after going back to the last commit it is not read again.
+  void Rejected();
+  bool WasRejectedBefore();
+  void Recover(const TWriteInterrupted& interruption);
+  bool Reconnect(std::string& lastError);
+  std::string ResumeText() const;
 
   TConvertItem* FItem = nullptr;  // borrowed
   std::int32_t FColumnCount = 0;
@@ -120,6 +162,18 @@ class TGridDataConverter final : public TIterativeConverter {
   std::vector<std::vector<std::string>> FPendingRows;
   std::size_t FPendingCount = 0;
   std::string FValue;  // reused for every value read
+  std::function<void(const std::string&)> FSay;
+  const TLoadCheckpoint* FCheckpoint = nullptr;  // borrowed
+  std::optional<TCheckpointData> FResume;
+  TCheckpointData FCheckpointData;
+  // The record after the last commit (Offset -1: the first row) and the data rows before it.
+  TDataReader::TReadPosition FCommitted;
+  std::int32_t FCommittedRowNo = 0;
+  std::int64_t FCommittedRows = 0;  // rows committed by this run
+  std::vector<std::int32_t> FRejectedSinceCommit;
+  std::vector<std::int32_t> FRejectedBefore;  // sorted; rows rejected before going back
+  std::int32_t FRestarts = 0;
+  bool FReadAgain = false;
 };
 
 }  // namespace corvina

@@ -27,7 +27,11 @@ void TSessionExecutor::Say(const std::string& text) {
   Global().Debug(text);
 }
 
-TConvertSessionExecutor::TConvertSessionExecutor() : FConverter(std::make_unique<TGridDataConverter>()) {}
+TConvertSessionExecutor::TConvertSessionExecutor() : FConverter(std::make_unique<TGridDataConverter>()) {
+  FConverter->SetLineWriter([this](const std::string& text) {
+    if (Outputer() != nullptr) Outputer()->WriteLine(text);
+  });
+}
 
 TConvertSessionExecutor::~TConvertSessionExecutor() = default;
 

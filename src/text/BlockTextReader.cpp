@@ -143,6 +143,15 @@ void TBlockTextReader::Rewind() {
   FLineBreak = {};
 }
 
+void TBlockTextReader::Seek(std::int64_t offset) {
+  const std::int64_t start = FStart;
+  FStart = std::clamp<std::int64_t>(offset, 0, FFileSize);
+  ResetBlock();
+  FStart = start;
+  FFirstLine = offset == 0;
+  FCurrentLine = {};
+}
+
 void TBlockTextReader::ResetBlock() {
   FValidKnown = false;
   if (FInMemory) {

@@ -45,6 +45,9 @@ class TBlockTextReader {
   void SetStart(std::int64_t offset);
   // Back to the start offset; counters reset.
   void Rewind();
+  // Reading goes on at a byte offset where a line begins (a value from Position()); the start
+  // offset stays.
+  void Seek(std::int64_t offset);
 
   bool HasMore() const;
 

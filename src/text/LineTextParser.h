@@ -152,6 +152,9 @@ class TRecordAssembler {
 
   // Back to the first record: RecordCount 0, Eof false.
   void Restart();
+  // Reading goes on in the middle of the source, after `records` records (a header included);
+  // the header's names and the time-stamp rule of the first record stay.
+  void RestartAt(std::int32_t records);
   // Makes the next record current (in Values), or sets Eof.
   void Next(TLineSource& source);
 

@@ -48,6 +48,13 @@ void TRecordAssembler::Restart() {
   FAccOwned = false;
 }
 
+void TRecordAssembler::RestartAt(std::int32_t records) {
+  const std::string replaceChars = FReplaceChars;
+  Restart();
+  FReplaceChars = replaceChars;
+  FRecordCount = records;
+}
+
 void TRecordAssembler::StartRecordText(std::string_view line) {
   FAccView = line;
   FAccOwned = false;

@@ -174,7 +174,7 @@ void TTxtReader::OpenFile(bool preview) {
   FAssembler.Restart();
   FAssembler.ColumnNames().clear();
   FColumnNames.clear();
-  FAssembler.Next(*FLines);
+  NextRecord();
   if (HasHeader()) FColumnNames = FAssembler.ColumnNames();
   const bool namedByHeader = !FColumnNames.empty();
   const std::int32_t expected = FAssembler.ExpectedColumns();
@@ -206,12 +206,29 @@ void TTxtReader::GotoIndex(std::int32_t n) {
   FAssembler.Restart();
   // The column names stay those of Open: a header re-read here would bring back the blank
   // names that Open removed from its end.
-  while (RowNo() < n && !FAssembler.Eof()) FAssembler.Next(*FLines);
+  while (RowNo() < n && !FAssembler.Eof()) NextRecord();
 }
 
 void TTxtReader::Next() {
   if (!FBlockReader) throw Error("Read Data, the file is not open: " + FileName());
+  NextRecord();
+}
+
+void TTxtReader::NextRecord() {
+  FRecordStart = {FBlockReader->Position(), FAssembler.RecordCount()};
   FAssembler.Next(*FLines);
+}
+
+TDataReader::TReadPosition TTxtReader::NextPosition() const {
+  if (!FBlockReader) return {};
+  return {FBlockReader->Position(), FAssembler.RecordCount()};
+}
+
+bool TTxtReader::SeekPosition(const TReadPosition& position) {
+  if (!FBlockReader || position.Offset < 0 || position.Offset > FBlockReader->FileSize()) return false;
+  FBlockReader->Seek(position.Offset);
+  FAssembler.RestartAt(position.Records);
+  return true;
 }
 
 std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {

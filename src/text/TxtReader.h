@@ -34,6 +34,7 @@ class TFileReader : public TDataReader {
   std::string ColumnValue(std::int32_t i) const override;
   std::int32_t ColumnCount() const override;
   std::string Description() const override { return "From File: " + FFileName; }
+  std::string SourceFileName() const override { return FFileName; }
   std::string BadFileName() const override;
   std::string ClassName() const override { return "TFileReader"; }
 
@@ -88,6 +89,9 @@ class TTxtReader final : public TFileReader {
   bool TotalRowsIsEstimate() const override { return true; }
   std::string SourceDelimiter() const override { return CharToUtf8(Delimiter()); }
   std::string SourceQuote() const override { return CharToUtf8(QuoteChar()); }
+  TReadPosition CurrentPosition() const override { return FBlockReader ? FRecordStart : TReadPosition{}; }
+  TReadPosition NextPosition() const override;
+  bool SeekPosition(const TReadPosition& position) override;
   std::string ClassName() const override { return "TTxtReader"; }
 
   bool LogsFileSample() const override { return false; }
@@ -114,6 +118,8 @@ class TTxtReader final : public TFileReader {
 
   void OpenFile(bool preview);
   void DescribeFile() const;
+  // The next record, its position noted first.
+  void NextRecord();
   void TrimColumnNames();
 
   std::string FEncodingName;
@@ -124,6 +130,7 @@ class TTxtReader final : public TFileReader {
   TRecordAssembler FAssembler;
   std::unique_ptr<TBlockTextReader> FBlockReader;
   std::unique_ptr<TBlockLines> FLines;
+  TReadPosition FRecordStart;
 };
 
 }  // namespace corvina

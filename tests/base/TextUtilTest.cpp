@@ -33,4 +33,30 @@ TEST(TextUtil, UnsignedDecimalsAndTheirSignedForms) {
 }
 
 }  // namespace
+TEST(TextUtil, ListsInMessagesStopAtTwentyItems) {
+  std::vector<std::string> items;
+  for (int i = 1; i <= 25; ++i) items.push_back(std::to_string(i));
+  const struct {
+    std::size_t Count;
+    std::string Expected;
+  } cases[] = {
+      {0, ""},
+      {3, " 1 2 3"},
+      {20, " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20"},
+      {25, " 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20 \u2026 and 5 more"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Count);
+    EXPECT_EQ(
+        CappedList(std::vector<std::string>(items.begin(), items.begin() + static_cast<std::ptrdiff_t>(c.Count)), " "),
+        c.Expected);
+  }
+  EXPECT_EQ(ShortValueText("short"), "short");
+  // Cut before a character of two bytes, never inside it.
+  EXPECT_EQ(ShortValueText("ab\xC3\xA9"
+                           "cd",
+                           3),
+            "ab\u2026 (6 bytes)");
+}
+
 }  // namespace corvina

@@ -287,13 +287,32 @@ TEST_F(ImportBadInputTest, ATableDroppedMidRunRejectsTheRowsNotYetWrittenIntoThe
 
 // Rows written one by one wait in an open transaction until its commit; the server dropping the
 // connection meanwhile takes them along, so they are rejected with the rows after them.
-TEST_F(ImportBadInputTest, AConnectionLostDuringARowByRowUpdateRejectsTheUncommittedRowsToo) {
+// A connection lost in the middle of a row-by-row update is no row's fault: the connection is
+// opened again and the rows since the last commit run once more, so every row is updated and
+// none is rejected.
+TEST_F(ImportBadInputTest, AConnectionLostDuringARowByRowUpdateIsOpenedAgainAndNoRowRejected) {
   auto session =
       UpdateOfSixRows([](int id) { return std::to_string(id) + ",n" + std::to_string(id) + ",1,01/01/2026"; });
   const std::string kill = "kill connection " + test::Scalar(Connection, "select connection_id()");
-  const test::TRunResult run = RunAllRejected(*session, 4, kill, 6);
-  EXPECT_EQ(test::Scalar(Observer, "select count(*) from `" + Table->Name() + "` where name = 'old'"), "6");
-  EXPECT_THAT(run.Log, Contains(HasSubstr("Not written (the connection was lost before their commit), rows:")));
+  std::string error;
+  test::TCallbackPump pump([&](int at) {
+    if (at != 4) return;
+    try {
+      Observer.ExecSQL(kill);
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+  });
+  const test::TRunResult run = Run(*session);
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(run.Outcomes.size(), 1u);
+  EXPECT_EQ(run.Outcomes[0].Result, "Success");
+  EXPECT_EQ(run.Outcomes[0].ConvertedRows, 6);
+  EXPECT_EQ(run.Outcomes[0].ErrorRows, 0);
+  EXPECT_EQ(test::Scalar(Observer, "select count(*) from `" + Table->Name() + "` where name = 'old'"), "0");
+  EXPECT_FALSE(fs::exists(Dir.File("data_bad.txt")));
+  EXPECT_THAT(run.Log, Contains(HasSubstr("The connection to the database was lost: ")));
+  EXPECT_THAT(run.Log, Contains(HasSubstr("Connected again; the load continues from row 1.")));
 }
 
 // The server ends a row-by-row transaction (the import loses a deadlock) and one of its earlier

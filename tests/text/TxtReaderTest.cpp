@@ -388,5 +388,71 @@ TEST_F(TTxtReaderTest, BlockByBlockReadingMatchesThePlainRules) {
   EXPECT_TRUE(rows == expected);
 }
 
+// A run goes back to the record after its last commit, or resumes there in a new reader: from
+// each record's position the rest of the file reads as it did the first time (a header, a
+// byte-order mark, a quoted value over two lines, blank lines, records across block boundaries).
+TEST_F(TTxtReaderTest, ReadingGoesOnFromTheRecordAtASavedPosition) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    TOptions Options;
+    std::int64_t InMemory;
+  };
+  TOptions header;
+  header.Header = true;
+  header.MultiLine = true;
+  TOptions plain;
+  const TCase cases[] = {
+      {"header_multiline",
+       "\xEF\xBB\xBF"
+       "a,b\r\n1,\"x\r\ny\"\r\n\r\n2,z\r\n3,w\r\n",
+       header, -2},
+      {"no_header", "1,a\n2,b\n\n3,c\n", plain, -2},
+      {"blocks",
+       [] {
+         std::string text = "a,b\n";
+         for (int i = 0; i < 3000; ++i) text += std::to_string(i) + ",\"value " + std::to_string(i) + "\"\n";
+         return text;
+       }(),
+       header, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string path = FDir.Write("seek.csv", c.Bytes);
+    Configure(path, c.Options);
+    FReader.SetMaxInMemorySize(c.InMemory);
+    FReader.Open();
+    std::vector<TDataReader::TReadPosition> positions;
+    TRows rows;
+    while (FReader.HasNext()) {
+      EXPECT_EQ(FReader.CurrentPosition().Offset,
+                positions.empty() ? FReader.CurrentPosition().Offset : positions.back().Offset);
+      rows.push_back({FReader.FilteredValue(0), FReader.FilteredValue(1)});
+      positions.push_back(FReader.NextPosition());
+      FReader.Next();
+    }
+    FReader.Close();
+    for (std::size_t k = 0; k<positions.size(); k += positions.size()> 10 ? 997 : 1) {
+      TTxtReader again;
+      again.SetFileName(path);
+      again.SetHasHeader(c.Options.Header);
+      again.SetMultiLine(c.Options.MultiLine);
+      again.SetDelimiter(u',');
+      again.SetQuoteChar(u'"');
+      again.SetMaxInMemorySize(c.InMemory);
+      again.Open();
+      ASSERT_TRUE(again.SeekPosition(positions[k]));
+      again.Next();
+      TRows rest;
+      while (again.HasNext()) {
+        rest.push_back({again.FilteredValue(0), again.FilteredValue(1)});
+        EXPECT_EQ(again.RowNo(), static_cast<std::int32_t>(k + 1 + rest.size()));
+        again.Next();
+      }
+      EXPECT_EQ(rest, TRows(rows.begin() + static_cast<std::ptrdiff_t>(k) + 1, rows.end())) << "from row " << k + 1;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace corvina
