@@ -20,5 +20,6 @@ using TShotList = std::vector<TShot>;
 void AddWorkspaceShots(TShotList& shots);
 void AddLogonShots(TShotList& shots);
 void AddUpdateShots(TShotList& shots);
+void AddSqlShots(TShotList& shots);
 
 }  // namespace corvina::shots

@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
   corvina::shots::AddWorkspaceShots(shots);
   corvina::shots::AddLogonShots(shots);
   corvina::shots::AddUpdateShots(shots);
+  corvina::shots::AddSqlShots(shots);
   int failures = 0;
   for (const auto& shot : shots) {
     QWidget* window = shot.Make();
