@@ -4,18 +4,17 @@
 // the command-line job's executor, and the object tree on a schema of many tables and on many
 // schemas. Prints medians; the large schema is built once and kept (bench_tree_<n>).
 //   corvina_bench_sqlwindow [tables=100000] [schemas=500]
+#include <QApplication>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QMenu>
+#include <QTreeWidget>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
-
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QComboBox>
-#include <QLabel>
-#include <QMenu>
-#include <QTreeWidget>
 
 #include "BenchTiming.h"
 #include "app/ClassRegistration.h"
@@ -160,7 +159,8 @@ void TreeFigures(corvina::TDBObjectFactory& factory, int tables, int schemas) {
                          "` (id int) engine=MEMORY");
     }
   }
-  for (int i = 0; i < schemas; ++i) connection.ExecSQL("create database if not exists `bench_s" + std::to_string(i) + "`");
+  for (int i = 0; i < schemas; ++i)
+    connection.ExecSQL("create database if not exists `bench_s" + std::to_string(i) + "`");
 
   QTreeWidget tree;
   QLabel label;

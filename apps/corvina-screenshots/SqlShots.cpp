@@ -1,15 +1,14 @@
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <memory>
-#include <string>
-
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QMenu>
 #include <QPainter>
 #include <QTreeWidget>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
 
 #include "Shots.h"
 #include "db/DBLogon.h"
@@ -42,11 +41,10 @@ TDBObjectFactory& DemoFactory() {
   if (factory) return *factory;
   factory = std::make_unique<TDBObjectFactory>("Mysql");
   try {
-    factory->Logon()->LogonFromParams({"server=" + Env("CORVINA_TEST_DB_HOST", "127.0.0.1"),
-                                       "port=" + Env("CORVINA_TEST_DB_PORT", "3306"),
-                                       "username=" + Env("CORVINA_TEST_DB_USER", "root"),
-                                       "password=" + Env("CORVINA_TEST_DB_PASSWORD", ""),
-                                       "database=" + Env("CORVINA_TEST_DB_SCHEMA", "")});
+    factory->Logon()->LogonFromParams(
+        {"server=" + Env("CORVINA_TEST_DB_HOST", "127.0.0.1"), "port=" + Env("CORVINA_TEST_DB_PORT", "3306"),
+         "username=" + Env("CORVINA_TEST_DB_USER", "root"), "password=" + Env("CORVINA_TEST_DB_PASSWORD", ""),
+         "database=" + Env("CORVINA_TEST_DB_SCHEMA", "")});
     TUniConnection& connection = *factory->Connection();
     connection.ExecSQL(std::string("create database if not exists `") + kDemoSchema + "` character set utf8mb4");
     factory->Logon()->SwitchDatabase(kDemoSchema);
@@ -58,6 +56,7 @@ TDBObjectFactory& DemoFactory() {
         "'Rush, deliver before noon'), (1002, '2026-01-15', 'Acme Corp', 99.90, null), "
         "(1003, '2026-01-31', 'O''Brien \"The Builder\" Ltd', 12000.00, 'Split shipment:\\npart 1 of 2'), "
         "(1004, '2026-02-02', 'Nordwind AB', 310.00, '')");
+    connection.ExecSQL("update orders set note = null where order_id = 1002");
     connection.ExecSQL("create or replace view big_orders as select * from orders where amount > 1000");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "screenshots: cannot prepare the demo schema: %s\n", e.what());
@@ -94,7 +93,7 @@ QWidget* MainWithSqlTabs(bool errorInFront) {
   TSqlForm* script = form->FormManager().NewQueryWindow();
   if (script != nullptr) {
     script->SetSqlText(
-        "update orders set note = 'checked' where order_id = 1002;\n"
+        "update orders set note = 'checked' where order_id = 1004;\n"
         "insert into orders (order_id, order_date, customer) values (1001, '2026-03-01', 'Acme Corp');\n"
         "delete from orders where order_id = 1004;");
     script->Run();
@@ -124,7 +123,7 @@ QWidget* TreeWithPopup() {
   const QPixmap popup = menu->grab();
   menu->hide();
   QTreeWidget* tree = form->Tree();
-  const QPoint at = tree->mapTo(form, QPoint(90, 70));
+  const QPoint at = tree->mapTo(form, QPoint(150, 50));
   QPainter painter(&picture);
   painter.drawPixmap(at, popup);
   painter.end();
@@ -143,8 +142,9 @@ void AddSqlShots(TShotList& shots) {
   shots.push_back({"main_tree_popup", [] { return TreeWithPopup(); }});
   shots.push_back({"text_window", []() -> QWidget* {
                      auto* text = new TTextViewerForm;
-                     text->SetText("Split shipment:\npart 1 of 2\n\nThe second part leaves the warehouse on Monday; "
-                                   "the customer asked for one invoice covering both parts.");
+                     text->SetText(
+                         "Split shipment:\npart 1 of 2\n\nThe second part leaves the warehouse on Monday; "
+                         "the customer asked for one invoice covering both parts.");
                      return text;
                    }});
   shots.push_back({"file_viewer", []() -> QWidget* {
@@ -156,8 +156,8 @@ void AddSqlShots(TShotList& shots) {
                      TDBObjectFactory& factory = DemoFactory();
                      return new TDBInfoDlg([&factory]() -> std::string {
                        if (!factory.Connection()->Connected()) return {};
-                       return "DB Type: " + factory.KindText() + "\r\nVersion: " +
-                              factory.Connection()->ServerVersionFull();
+                       return "DB Type: " + factory.KindText() +
+                              "\r\nVersion: " + factory.Connection()->ServerVersionFull();
                      });
                    }});
 }

@@ -68,9 +68,10 @@ void TUniResultStream::ReadColumns() {
     column.PrimaryKey = (field.flags & PRI_KEY_FLAG) != 0;
     column.NotNull = (field.flags & NOT_NULL_FLAG) != 0;
     column.Blob = IsBlobType(field.type);
-    column.Binary = field.charsetnr == kBinaryCharset &&
-                    (column.Blob || field.type == MYSQL_TYPE_STRING || field.type == MYSQL_TYPE_VAR_STRING ||
-                     field.type == MYSQL_TYPE_VARCHAR || field.type == MYSQL_TYPE_BIT || field.type == MYSQL_TYPE_GEOMETRY);
+    column.Binary =
+        field.charsetnr == kBinaryCharset &&
+        (column.Blob || field.type == MYSQL_TYPE_STRING || field.type == MYSQL_TYPE_VAR_STRING ||
+         field.type == MYSQL_TYPE_VARCHAR || field.type == MYSQL_TYPE_BIT || field.type == MYSQL_TYPE_GEOMETRY);
   }
 }
 

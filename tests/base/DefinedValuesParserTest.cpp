@@ -13,12 +13,9 @@ TEST(CommandLineWordsTest, QuotesGroupAndAreDropped) {
     std::vector<std::string> words;
   };
   const Case cases[] = {
-      {"Blanks", "  a  b\tc ", {"a", "b", "c"}},
-      {"QuotedBlank", "t=\"x y\" u=1", {"t=x y", "u=1"}},
-      {"QuoteInsideWord", "ab\"c d\"e", {"abc de"}},
-      {"EmptyQuotes", "a \"\" b", {"a", "", "b"}},
-      {"Unclosed", "a \"b c", {"a", "b c"}},
-      {"Nothing", "   ", {}},
+      {"Blanks", "  a  b\tc ", {"a", "b", "c"}},     {"QuotedBlank", "t=\"x y\" u=1", {"t=x y", "u=1"}},
+      {"QuoteInsideWord", "ab\"c d\"e", {"abc de"}}, {"EmptyQuotes", "a \"\" b", {"a", "", "b"}},
+      {"Unclosed", "a \"b c", {"a", "b c"}},         {"Nothing", "   ", {}},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

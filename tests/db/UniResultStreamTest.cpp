@@ -76,9 +76,11 @@ TEST_F(TUniResultStreamTest, AKilledHalfReadResultClosesAndTheConnectionGoesOn) 
   stream.Open(FConnection, "select seq, seq * 2, 'abcdefgh', seq % 7, 'x' from seq_1_to_10000000");
   EXPECT_EQ(stream.FetchChunk(1000)->RowCount(), 1000);
   other.KillQuery(FConnection.ConnectionId());
-  EXPECT_THAT([&] {
-    while (!stream.Eof()) stream.FetchChunk(100000);
-  }, ::testing::Throws<TDBError>());
+  EXPECT_THAT(
+      [&] {
+        while (!stream.Eof()) stream.FetchChunk(100000);
+      },
+      ::testing::Throws<TDBError>());
   stream.Close();
   EXPECT_TRUE(FConnection.Connected());
   EXPECT_EQ(test::Scalar(FConnection, "select 42"), "42");
@@ -122,8 +124,8 @@ TEST_F(TUniResultStreamTest, ExactNamesReachOnlyTheirTable) {
   FConnection.ExecSQL("create table " + helper.ExactQualifiedName(schema, plain) + " (id int)");
   FConnection.ExecSQL("create table " + helper.ExactQualifiedName(schema, padded) + " (id int)");
   FConnection.ExecSQL("drop table " + helper.ExactQualifiedName(schema, padded));
-  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from information_schema.tables where table_schema = '" +
-                                          schema + "' and table_name = '" + FConnection.EscapeString(plain) + "'"),
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from information_schema.tables where table_schema = '" + schema +
+                                          "' and table_name = '" + FConnection.EscapeString(plain) + "'"),
             "1");
   EXPECT_EQ(helper.ExactQualifiedName("", "a`b"), "`a``b`");
   FConnection.ExecSQL("drop table " + helper.ExactQualifiedName(schema, plain));

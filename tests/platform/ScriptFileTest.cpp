@@ -25,8 +25,9 @@ TEST(ScriptFileTest, MarksThenUtf8ThenTheCodePage) {
     SCOPED_TRACE(row.name);
     EXPECT_EQ(ReadScriptFile(dir.Write("s.sql", row.bytes)), row.text);
   }
-  EXPECT_THAT([&] { ReadScriptFile(dir.File("missing.sql")); },
-              ::testing::ThrowsMessage<Error>(::testing::StartsWith("Cannot open SQL file \"" + dir.File("missing.sql"))));
+  EXPECT_THAT(
+      [&] { ReadScriptFile(dir.File("missing.sql")); },
+      ::testing::ThrowsMessage<Error>(::testing::StartsWith("Cannot open SQL file \"" + dir.File("missing.sql"))));
 }
 
 }  // namespace

@@ -1,13 +1,12 @@
 #include "ui/dbtree/DBObjectView.h"
 
-#include <algorithm>
-
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
 #include <QMenu>
 #include <QStyle>
 #include <QTreeWidget>
+#include <algorithm>
 
 #include "base/Errors.h"
 #include "db/DBDictionary.h"
@@ -62,12 +61,11 @@ TDBObjectView::TDBObjectView(QTreeWidget& tree, QLabel& schemaLabel, QComboBox& 
   connect(&FTree, &QWidget::customContextMenuRequested, &popup,
           [this, &popup](const QPoint& at) { popup.popup(FTree.viewport()->mapToGlobal(at)); });
   connect(&FTree, &QTreeWidget::itemSelectionChanged, this, [this] { SelectionChanged(); });
-  connect(&FTree, &QTreeWidget::itemDoubleClicked, this,
-          [this](QTreeWidgetItem* item) {
-            if (KindOf(item) == TTreeNodeKind::Table || KindOf(item) == TTreeNodeKind::View) {
-              Guarded([this] { ViewTableData(); });
-            }
-          });
+  connect(&FTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
+    if (KindOf(item) == TTreeNodeKind::Table || KindOf(item) == TTreeNodeKind::View) {
+      Guarded([this] { ViewTableData(); });
+    }
+  });
   connect(&FTree, &QTreeWidget::itemExpanded, this,
           [this](QTreeWidgetItem* item) { Guarded([this, item] { FillGroup(item); }); });
   connect(&FSchemaBox, &QComboBox::currentTextChanged, this, [this](const QString& schema) {
@@ -167,8 +165,8 @@ void TDBObjectView::FillGroup(QTreeWidgetItem* group) {
   const std::vector<std::string> names =
       kind == TTreeNodeKind::Tables ? FDictionary->GetTables(ShownSchema()) : FDictionary->GetViews(ShownSchema());
   const TTreeNodeKind leaf = kind == TTreeNodeKind::Tables ? TTreeNodeKind::Table : TTreeNodeKind::View;
-  const QIcon icon = FTree.style()->standardIcon(kind == TTreeNodeKind::Tables ? QStyle::SP_FileIcon
-                                                                               : QStyle::SP_FileLinkIcon);
+  const QIcon icon =
+      FTree.style()->standardIcon(kind == TTreeNodeKind::Tables ? QStyle::SP_FileIcon : QStyle::SP_FileLinkIcon);
   QList<QTreeWidgetItem*> items;
   items.reserve(static_cast<qsizetype>(names.size()));
   for (const std::string& name : names) {
@@ -187,7 +185,8 @@ void TDBObjectView::Refresh() {
   QTreeWidgetItem* tables = Group(TTreeNodeKind::Tables);
   QTreeWidgetItem* views = Group(TTreeNodeKind::Views);
   if (tables == nullptr || views == nullptr) return;
-  const std::vector<TTreeNodeKind> groups = TObjectTreeRules::GroupsToRefresh(tables->isExpanded(), views->isExpanded());
+  const std::vector<TTreeNodeKind> groups =
+      TObjectTreeRules::GroupsToRefresh(tables->isExpanded(), views->isExpanded());
   for (QTreeWidgetItem* group : {tables, views}) {
     group->setData(0, kFilledRole, false);
     if (std::find(groups.begin(), groups.end(), KindOf(group)) != groups.end()) {

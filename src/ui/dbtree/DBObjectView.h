@@ -1,10 +1,9 @@
 #pragma once
 
+#include <QObject>
 #include <functional>
 #include <string>
 #include <vector>
-
-#include <QObject>
 
 #include "ui/dbtree/logic/ObjectTreeRules.h"
 
@@ -63,8 +62,8 @@ class TDBObjectView final : public QObject {
   QLabel& FSchemaLabel;
   QComboBox& FSchemaBox;
   std::function<void(const std::string&)> FViewData;
-  TDBObjectFactory* FFactory = nullptr;    // borrowed
-  TDBDictionary* FDictionary = nullptr;    // borrowed
+  TDBObjectFactory* FFactory = nullptr;  // borrowed
+  TDBDictionary* FDictionary = nullptr;  // borrowed
   QAction* FActions[kTreeCommandCount] = {};
   bool FConnected = false;
   bool FFilling = false;

@@ -1,8 +1,7 @@
 #pragma once
 
-#include <functional>
-
 #include <QTableView>
+#include <functional>
 
 #include "ui/sql/logic/GridCopy.h"
 

@@ -1,10 +1,9 @@
 #include "ui/sql/ResultModel.h"
 
-#include <algorithm>
-
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 namespace corvina {
 
@@ -44,7 +43,11 @@ void TResultModel::Reset(std::vector<TUniColumn> columns, TGridEditTarget target
   endResetModel();
 }
 
-void TResultModel::Clear() { Reset({}, {}); FMore = false; FFetching = false; }
+void TResultModel::Clear() {
+  Reset({}, {});
+  FMore = false;
+  FFetching = false;
+}
 
 void TResultModel::AppendChunk(std::shared_ptr<const TRowChunk> chunk, bool eof) {
   FFetching = false;
@@ -85,9 +88,7 @@ std::string TResultModel::Value(std::int64_t row, int column) const {
   return std::string(*raw);
 }
 
-int TResultModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(FRows);
-}
+int TResultModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : static_cast<int>(FRows); }
 
 int TResultModel::columnCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : static_cast<int>(FColumns.size());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractTableModel>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -8,8 +9,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <QAbstractTableModel>
 
 #include "db/UniResultStream.h"
 #include "ui/sql/logic/GridCopy.h"

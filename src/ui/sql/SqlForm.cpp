@@ -1,7 +1,5 @@
 #include "ui/sql/SqlForm.h"
 
-#include <filesystem>
-
 #include <Qsci/qscilexersql.h>
 #include <Qsci/qsciscintilla.h>
 
@@ -21,6 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "base/CmdLineParams.h"
 #include "base/Errors.h"
@@ -98,9 +97,8 @@ void TSqlForm::BuildToolBar() {
   connect(save, &QAction::triggered, this, [this] { Guarded([this] { SaveClicked(); }); });
   connect(clear, &QAction::triggered, this, [this] { FEditor->clear(); });
   connect(FRunAction, &QAction::triggered, this, [this] { Guarded([this] { Run(); }); });
-  connect(FWrap, &QToolButton::toggled, this, [this](bool on) {
-    FEditor->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone);
-  });
+  connect(FWrap, &QToolButton::toggled, this,
+          [this](bool on) { FEditor->setWrapMode(on ? QsciScintilla::WrapWord : QsciScintilla::WrapNone); });
   static_cast<QHBoxLayout*>(layout())->insertWidget(0, bar);
 }
 
@@ -195,19 +193,29 @@ void TSqlForm::EnsureRunner() {
   TSqlRunEvents events;
   // Each event is carried to the window's thread; events queued for a closed window are dropped.
   events.Opened = [this](const std::vector<TUniColumn>& columns, std::int64_t count) {
-    QMetaObject::invokeMethod(this, [this, columns, count] { OnOpened(columns, count); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, columns, count] { OnOpened(columns, count); }, Qt::QueuedConnection);
   };
   events.Rows = [this](std::shared_ptr<const TRowChunk> chunk, bool eof) {
-    QMetaObject::invokeMethod(this, [this, chunk, eof] { OnRows(chunk, eof); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, chunk, eof] { OnRows(chunk, eof); }, Qt::QueuedConnection);
   };
   events.Affected = [this](std::uint64_t rows) {
-    QMetaObject::invokeMethod(this, [this, rows] { OnAffected(rows); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, rows] { OnAffected(rows); }, Qt::QueuedConnection);
   };
   events.Failed = [this](const std::string& message) {
-    QMetaObject::invokeMethod(this, [this, message] { OnFailed(message); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, message] { OnFailed(message); }, Qt::QueuedConnection);
   };
-  events.CountingOff = [this] { QMetaObject::invokeMethod(this, [this] { FCounting = false; }, Qt::QueuedConnection); };
-  events.Finished = [this] { QMetaObject::invokeMethod(this, [this] { OnFinished(); }, Qt::QueuedConnection); };
+  events.CountingOff = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { FCounting = false; }, Qt::QueuedConnection);
+  };
+  events.Finished = [this] {
+    QMetaObject::invokeMethod(
+        this, [this] { OnFinished(); }, Qt::QueuedConnection);
+  };
   FRunner = std::make_unique<TSqlRunner>(FFactory->Logon()->NewSecondConnection(), std::move(events));
 }
 
@@ -293,8 +301,8 @@ void TSqlForm::Run() {
 void TSqlForm::OnOpened(std::vector<TUniColumn> columns, std::int64_t recordCount) {
   FRecordCount = recordCount;
   TGridEditTarget target;
-  if (TDBDictionary* dictionary = FFactory->Dictionary(); dictionary != nullptr && !columns.empty() &&
-                                                         !columns.front().OrgTable.empty()) {
+  if (TDBDictionary* dictionary = FFactory->Dictionary();
+      dictionary != nullptr && !columns.empty() && !columns.front().OrgTable.empty()) {
     std::vector<std::string> key;
     try {
       const TTableInfo info = dictionary->GetTableInfo(columns.front().Schema, columns.front().OrgTable);
@@ -326,8 +334,10 @@ void TSqlForm::OnFailed(const std::string& message) {
   FModel->SetFetching(false);
   AddMessage(message, true);
   AddMessage("", true);
-  if (!HasResult() || FModel->RowCount() == 0) ShowMessagePanel();
-  else FStatus->setText(QString::fromStdString(message));
+  if (!HasResult() || FModel->RowCount() == 0)
+    ShowMessagePanel();
+  else
+    FStatus->setText(QString::fromStdString(message));
 }
 
 void TSqlForm::OnFinished() {

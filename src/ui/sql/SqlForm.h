@@ -1,12 +1,11 @@
 #pragma once
 
+#include <QWidget>
 #include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <QWidget>
 
 #include "base/DefinedValuesParser.h"
 #include "model/ConvertSession.h"
@@ -94,7 +93,7 @@ class TSqlForm final : public QWidget {
   TDefinedValuesParser FDefinedValues;
   TRecentFileList FSqlMruList;
   bool FCounting = false;
-  bool FRunActive = false;   // between Run and the end of its first step
+  bool FRunActive = false;  // between Run and the end of its first step
   bool FFailed = false;
   std::int64_t FRecordCount = -1;
   std::uint64_t FTotal = 0;

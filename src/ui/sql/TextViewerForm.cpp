@@ -1,9 +1,7 @@
 #include "ui/sql/TextViewerForm.h"
 
-#include <filesystem>
-
-#include <Qsci/qscilexerbatch.h>
 #include <Qsci/qscilexerbash.h>
+#include <Qsci/qscilexerbatch.h>
 #include <Qsci/qscilexerjavascript.h>
 #include <Qsci/qscilexerproperties.h>
 #include <Qsci/qscilexersql.h>
@@ -13,6 +11,7 @@
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
+#include <filesystem>
 
 #include "base/TextUtil.h"
 #include "platform/ScriptFile.h"

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <string>
-
-#include <QDialog>
 
 class QPlainTextEdit;
 

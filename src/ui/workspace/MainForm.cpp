@@ -335,7 +335,9 @@ void TMainForm::FirstShow() {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FPager->TabBar()->setFixedWidth(std::max(0, width() - FLeftPanel->width()));
+  // A cap, not a fixed width: a fixed width would become the pager's minimum and, with a long tab
+  // caption, push the left panel aside and the window wider on every resize.
+  FPager->TabBar()->setMaximumWidth(std::max(0, width() - FLeftPanel->width()));
 }
 
 void TMainForm::OpenExceptionFile() {

@@ -48,9 +48,7 @@ class TDBObjectViewTest : public ::testing::Test {
                                               "username=" + Db.User, "password=" + Db.Password,
                                               "database=" + Db.Schema});
   }
-  std::string Quoted(const std::string& name) {
-    return "`" + Db.Schema + "`.`" + ReplaceBackQuotes(name) + "`";
-  }
+  std::string Quoted(const std::string& name) { return "`" + Db.Schema + "`.`" + ReplaceBackQuotes(name) + "`"; }
   static std::string ReplaceBackQuotes(std::string name) {
     for (std::size_t at = name.find('`'); at != std::string::npos; at = name.find('`', at + 2)) name.insert(at, "`");
     return name;

@@ -16,12 +16,9 @@ TEST(ObjectTreeRulesTest, TableEntriesNeedATableAndEverythingNeedsTheConnection)
     bool others;        // Refresh, Create Table, View Table Data
   };
   const Case cases[] = {
-      {"Table", true, TTreeNodeKind::Table, true, true},
-      {"View", true, TTreeNodeKind::View, false, true},
-      {"TablesNode", true, TTreeNodeKind::Tables, false, true},
-      {"Root", true, TTreeNodeKind::Root, false, true},
-      {"Nothing", true, TTreeNodeKind::None, false, true},
-      {"Cleared", false, TTreeNodeKind::Table, false, false},
+      {"Table", true, TTreeNodeKind::Table, true, true},        {"View", true, TTreeNodeKind::View, false, true},
+      {"TablesNode", true, TTreeNodeKind::Tables, false, true}, {"Root", true, TTreeNodeKind::Root, false, true},
+      {"Nothing", true, TTreeNodeKind::None, false, true},      {"Cleared", false, TTreeNodeKind::Table, false, false},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

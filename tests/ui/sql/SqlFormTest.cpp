@@ -1,6 +1,5 @@
-#include <gtest/gtest.h>
-
 #include <Qsci/qsciscintilla.h>
+#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -31,9 +30,9 @@ class TSqlFormTest : public ::testing::Test {
     RegisterStartupClasses();
     if (!test::LoadTestDbSettings(Db)) return;
     Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Ready =
+        Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
+                                           "username=" + Db.User, "password=" + Db.Password, "database=" + Db.Schema});
   }
   void TearDown() override {
     for (const std::string& table : Tables) Factory->Connection()->ExecSQL("drop table if exists `" + table + "`");
@@ -92,7 +91,8 @@ TEST_F(TSqlFormTest, AScriptShowsProgressEveryThousandRowsAndStopsAtItsFirstErro
   EXPECT_TRUE(memo.endsWith(" seconds. "));
   EXPECT_FALSE(form->MemoIsRed());
 
-  form->SetSqlText("insert into `" + table + "` values (0);\ninsert into no_such_table_1 values (1);\n"
+  form->SetSqlText("insert into `" + table +
+                   "` values (0);\ninsert into no_such_table_1 values (1);\n"
                    "insert into no_such_table_2 values (1);");
   RunAndWait(*form);
   const QString failed = form->Memo()->toPlainText();

@@ -16,12 +16,9 @@ TEST(SqlRunRulesTest, QueryOrScript) {
     bool counting;
   };
   const Case cases[] = {
-      {"Select", "  SELECT * from t", true, true},
-      {"Pragma", "pragma x", true, false},
-      {"Pivot", "select * from t PIVOT (x)", true, false},
-      {"Insert", "insert into t values (1)", false, true},
-      {"CommentFirst", "-- x\nselect 1", false, true},
-      {"Empty", "   ", false, true},
+      {"Select", "  SELECT * from t", true, true},         {"Pragma", "pragma x", true, false},
+      {"Pivot", "select * from t PIVOT (x)", true, false}, {"Insert", "insert into t values (1)", false, true},
+      {"CommentFirst", "-- x\nselect 1", false, true},     {"Empty", "   ", false, true},
   };
   for (const Case& row : cases) {
     SCOPED_TRACE(row.name);

@@ -9,11 +9,8 @@ namespace corvina {
 namespace {
 
 constexpr TTreeCommandInfo kInfos[kTreeCommandCount] = {
-    {"Refresh", "Refresh Object Tree"},
-    {"Create Table", "Create New Table"},
-    {"Drop Table", "Drop Table"},
-    {"View Table Struct", "View Table Struct"},
-    {"View Table Data", "View Table Data"},
+    {"Refresh", "Refresh Object Tree"},         {"Create Table", "Create New Table"},   {"Drop Table", "Drop Table"},
+    {"View Table Struct", "View Table Struct"}, {"View Table Data", "View Table Data"},
 };
 
 }  // namespace

@@ -10,10 +10,10 @@ namespace corvina {
 class TSqlRunRules {
  public:
   static constexpr const char* kExecuting = "Executing...";
-  static constexpr int kProgressStep = 1000;      // affected rows between progress lines
-  static constexpr int kMaxColumnWidth = 200;     // pixels; wider columns are cut
-  static constexpr int kMinIndicatorWidth = 30;   // pixels of the record-number column
-  static constexpr int kChunkRows = 1000;         // rows fetched per step
+  static constexpr int kProgressStep = 1000;     // affected rows between progress lines
+  static constexpr int kMaxColumnWidth = 200;    // pixels; wider columns are cut
+  static constexpr int kMinIndicatorWidth = 30;  // pixels of the record-number column
+  static constexpr int kChunkRows = 1000;        // rows fetched per step
 
   // Trimmed, lower-cased text starting "select" or "pragma": opened as a query.
   static bool IsQuery(std::string_view text);

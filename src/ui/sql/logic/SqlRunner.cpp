@@ -4,6 +4,7 @@
 #include "db/DBHelper.h"
 #include "db/UniConnection.h"
 #include "db/UniScript.h"
+#include "ui/sql/logic/SqlRunRules.h"
 
 namespace corvina {
 
@@ -147,7 +148,13 @@ void TSqlRunner::DoRun(const TSqlRunRequest& request) {
     }
     if (request.IsQuery) {
       FStream = std::make_unique<TUniResultStream>();
-      FStream->Open(*FConnection, request.Text);
+      try {
+        FStream->Open(*FConnection, request.Text);
+      } catch (const TDBError& e) {
+        // The one message that is worth a second attempt as it stands.
+        if (!TSqlRunRules::IsRetryMessage(e.what()) || !FConnection->Connected()) throw;
+        FStream->Open(*FConnection, request.Text);
+      }
       if (!FStream->Active()) {
         FStream.reset();
         if (FEvents.Affected) FEvents.Affected(0);

@@ -20,9 +20,9 @@ class TUniConnection;
 // What a run asks of the worker.
 struct TSqlRunRequest {
   std::string Text;
-  bool IsQuery = false;    // open as a query; otherwise a script whose last rows are kept
-  bool Counting = false;   // count the records first (a query only)
-  std::string Schema;      // switched to before the run when not empty
+  bool IsQuery = false;   // open as a query; otherwise a script whose last rows are kept
+  bool Counting = false;  // count the records first (a query only)
+  std::string Schema;     // switched to before the run when not empty
   int ChunkRows = 1000;
 };
 
