@@ -1,3 +1,4 @@
+#include <Qsci/qsciscintilla.h>
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -6,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QTabBar>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include "app/ClassRegistration.h"
@@ -22,9 +25,28 @@
 #include "ui/sql/SqlForm.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/MainForm.h"
+#include "ui/workspace/logic/FileChooser.h"
 
 namespace corvina {
 namespace {
+
+// Answers the open dialog with one file and remembers what it was asked.
+class TOneFileChooser final : public TFileChooser {
+ public:
+  std::string Path;
+  std::string Filter;
+  std::string Ext;
+  std::optional<std::string> OpenFile(const std::string&, const std::string& filter,
+                                      const std::string& defaultExt) override {
+    Filter = filter;
+    Ext = defaultExt;
+    return Path;
+  }
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return std::nullopt;
+  }
+};
 
 class TDBObjectViewTest : public ::testing::Test {
  protected:
@@ -35,6 +57,9 @@ class TDBObjectViewTest : public ::testing::Test {
     Context.DestFactory = Factory.get();
     Context.ShowStartOnLaunch = false;
     Context.LogonOnFirstShow = false;
+    Context.DestDBInfo = [this] {
+      return "DB Type: " + Factory->KindText() + "\r\nVersion: " + Factory->Connection()->ServerVersionFull();
+    };
   }
   void TearDown() override {
     if (Created.empty() && Views.empty()) return;
@@ -172,6 +197,38 @@ TEST_F(TDBObjectViewTest, TheTreePopUpHoldsItsEntriesBeforeTheImportCommands) {
     EXPECT_FALSE(actions[i]->isEnabled()) << "logged off";
   }
   EXPECT_EQ(actions[5]->text().toStdString(), "Import From File");
+}
+
+TEST_F(TDBObjectViewTest, SqlQueryOpenSqlFileAndDatabaseInformationOpenTheirWindows) {
+  ASSERT_TRUE(Ready);
+  ASSERT_TRUE(LogOn());
+  TMainForm form(Context);
+  form.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  TOneFileChooser chooser;
+  chooser.Path = Dir.Write("daily.sql", "select 1;\n");
+  SetCurrentFileChooser(&chooser);
+  form.Run(TMainCommand::SqlQuery);
+  form.Run(TMainCommand::OpenSqlFile);
+  SetCurrentFileChooser(nullptr);
+  ASSERT_EQ(form.Pager().ChildCount(), 2);
+  EXPECT_EQ(form.Pager().TabBar()->tabText(0), " Query");
+  EXPECT_EQ(form.Pager().TabBar()->tabText(1), " daily.sql");
+  EXPECT_EQ(chooser.Filter, "Sql File (*.sql)|*.sql");
+  EXPECT_EQ(chooser.Ext, "sql");
+  auto* file = qobject_cast<TSqlForm*>(form.Pager().Child(1));
+  ASSERT_NE(file, nullptr);
+  EXPECT_EQ(file->Editor()->text(), "select 1;\n");
+
+  QString info;
+  QTimer::singleShot(0, [&info] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(dialog, nullptr);
+    info = dialog->findChild<QPlainTextEdit*>("memInfo")->toPlainText();
+    dialog->close();
+  });
+  form.Run(TMainCommand::DatabaseInformation);
+  EXPECT_TRUE(info.startsWith("[Target DB]\nDB Type: Mysql\nVersion: ")) << info.toStdString();
 }
 
 }  // namespace
