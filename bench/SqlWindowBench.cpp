@@ -92,9 +92,10 @@ void ResultFigures(corvina::TDBObjectFactory& factory) {
   double longest = 0;
   int steps = 0;
   const double total = corvina::bench::Seconds([&] {
-    while (!form.Model()->AtEnd()) {
+    while (!form.Model()->AtEnd() && !form.MemoIsRed()) {
+      const std::int64_t rows = form.Model()->RowCount();
       form.Model()->fetchMore({});
-      while (form.Running()) {
+      while (form.Model()->RowCount() == rows && !form.Model()->AtEnd() && !form.MemoIsRed()) {
         const double step = corvina::bench::Seconds([] { QApplication::processEvents(QEventLoop::AllEvents, 5); });
         longest = std::max(longest, step);
       }
@@ -185,6 +186,7 @@ void TreeFigures(corvina::TDBObjectFactory& factory, int tables, int schemas) {
 
 int main(int argc, char** argv) {
   setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QApplication app(argc, argv);
   corvina::RegisterStartupClasses();
   corvina::RegisterUiClasses();

@@ -255,7 +255,8 @@ double TSqlForm::ElapsedSeconds() const {
 }
 
 void TSqlForm::Run() {
-  if (Running()) {
+  // A fetch of more rows gives way (the half-read result is ended below); a run does not.
+  if (FRunActive || (FRunner && FRunner->Running())) {
     FStatus->setText("A statement is still running.");
     return;
   }

@@ -61,17 +61,18 @@ bool TSqlRunner::Run(TSqlRunRequest request) {
 }
 
 bool TSqlRunner::FetchMore() {
-  if (!FHasMore.load() || FBusy.exchange(true)) return false;
+  // Queued behind a run that is still sending its rows; one fetch at a time.
+  if (!FHasMore.load() || FFetching.exchange(true)) return false;
   Post([this] {
     DoFetch();
-    FBusy = false;
+    FFetching = false;
     if (FEvents.Finished) FEvents.Finished();
   });
   return true;
 }
 
 void TSqlRunner::Cancel(TUniConnection* killer) {
-  if (FBusy.load() || FHasMore.load()) {
+  if (Busy() || FHasMore.load()) {
     bool killed = false;
     if (killer != nullptr && killer->Connected()) {
       try {

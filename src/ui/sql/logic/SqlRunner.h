@@ -55,8 +55,10 @@ class TSqlRunner {
   TSqlRunner& operator=(const TSqlRunner&) = delete;
 
   std::uint64_t ConnectionId() const { return FConnectionId; }
-  // A run or fetch is under way.
-  bool Busy() const { return FBusy.load(); }
+  // A run or a fetch is under way.
+  bool Busy() const { return FBusy.load() || FFetching.load(); }
+  // A run (not a fetch of more rows) is under way.
+  bool Running() const { return FBusy.load(); }
   // A result is open and not exhausted.
   bool HasMoreRows() const { return FHasMore.load(); }
   // The connection broke; the owner makes a new runner for the next run.
@@ -64,7 +66,8 @@ class TSqlRunner {
 
   // False (and nothing happens) while busy.
   bool Run(TSqlRunRequest request);
-  // Asks for the next chunk of the open result; false while busy or when nothing is left.
+  // Asks for the next chunk of the open result (after the job under way, if any); false while a
+  // fetch is already asked for or when nothing is left.
   bool FetchMore();
   // Ends what runs or streams on the connection: KILL QUERY through another connection of the
   // same server, then the result is closed on the worker. Without a usable killer the socket is
@@ -86,7 +89,8 @@ class TSqlRunner {
   int FSocket = -1;
   int FChunkRows = 1000;
   std::unique_ptr<TUniResultStream> FStream;  // worker thread only
-  std::atomic<bool> FBusy{false};
+  std::atomic<bool> FBusy{false};      // a run
+  std::atomic<bool> FFetching{false};  // a fetch asked for and not yet done
   std::atomic<bool> FHasMore{false};
   std::atomic<bool> FLost{false};
   std::atomic<bool> FCancelling{false};  // the failure of a cancelled statement is not reported
