@@ -21,5 +21,6 @@ void AddWorkspaceShots(TShotList& shots);
 void AddLogonShots(TShotList& shots);
 void AddUpdateShots(TShotList& shots);
 void AddWizardShots(TShotList& shots);
+void AddSqlShots(TShotList& shots);
 
 }  // namespace corvina::shots

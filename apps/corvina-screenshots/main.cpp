@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   corvina::shots::AddLogonShots(shots);
   corvina::shots::AddUpdateShots(shots);
   corvina::shots::AddWizardShots(shots);
+  corvina::shots::AddSqlShots(shots);
   int failures = 0;
   for (const auto& shot : shots) {
     QWidget* window = shot.Make();

@@ -1,10 +1,6 @@
 // The jobs of the database conversion program: logon, workspace, session, SQL script, sniff.
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "app/CmdLineConsole.h"
 #include "app/CmdLineOutputer.h"
@@ -20,9 +16,9 @@
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionFiles.h"
-#include "platform/Codec.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
+#include "platform/ScriptFile.h"
 #include "platform/StopSignals.h"
 #include "run/IterativeConverter.h"
 #include "run/LoadCheckpoint.h"
@@ -73,32 +69,6 @@ std::string JobFileProblem(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return std::string(" can not be read: ") + std::strerror(errno) + ".";
   return {};
-}
-
-// A script as UTF-8: byte-order marks honoured, other text as the system's "Ansi" text.
-std::string ReadScriptFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Error("Cannot open SQL file \"" + path + "\": " + std::strerror(errno));
-  std::ostringstream stream;
-  stream << in.rdbuf();
-  const std::string bytes = stream.str();
-  std::string text;
-  if (bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF")) {
-    TCodec::DecodeUtf16(std::string_view(bytes).substr(2), bytes[0] == '\xFE', text);
-    return text;
-  }
-  std::string_view rest(bytes);
-  if (rest.starts_with("\xEF\xBB\xBF")) rest.remove_prefix(3);
-  if (TCodec::IsValidUtf8(rest)) return std::string(rest);
-  std::string decoded;
-  while (!rest.empty()) {
-    const std::size_t end = rest.find('\n');
-    text.append(TCodec::Ansi().DecodeLine(rest.substr(0, end), decoded));
-    if (end == std::string_view::npos) break;
-    text += '\n';
-    rest.remove_prefix(end + 1);
-  }
-  return text;
 }
 
 TDBLogon& LogonOf(TDBObjectFactory& factory) { return *factory.Logon(); }

@@ -84,6 +84,17 @@ std::string TDBHelper::QualifiedName(const std::string& schema, const std::strin
   return QuoteName(trimmedSchema) + "." + quotedTable;
 }
 
+std::string TDBHelper::ExactQualifiedName(const std::string& schema, const std::string& table) const {
+  if (schema.empty()) return QuoteName(table);
+  return QuoteName(schema) + "." + QuoteName(table);
+}
+
+std::string TDBHelper::CountWrapperSql(const std::string& statement) {
+  std::string_view body(statement);
+  while (!body.empty() && (IsBlank(body.back()) || body.back() == ';')) body.remove_suffix(1);
+  return "select count(*) from (" + std::string(body) + "\n) t";
+}
+
 std::string TDBHelper::QuoteNameList(const std::vector<std::string>& names) const {
   std::string list;
   for (const std::string& name : names) {

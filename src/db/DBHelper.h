@@ -48,6 +48,13 @@ class TDBHelper : public TObject {
   // QuoteName(trimmed table), preceded by QuoteName(trimmed schema) + "." when the schema is not blank.
   std::string QualifiedName(const std::string& schema, const std::string& table) const;
   std::string QuoteNameList(const std::vector<std::string>& names) const;
+  // The names exactly as the catalogue gives them, nothing trimmed: a name with an outer blank
+  // must not reach the table without it. The schema part is left out only when it is empty.
+  std::string ExactQualifiedName(const std::string& schema, const std::string& table) const;
+  // "select count(*) from (" + statement + ") t", with the statement's trailing blanks and ";"
+  // dropped and the closing parenthesis on a line of its own so that a trailing "--" comment
+  // cannot swallow it.
+  static std::string CountWrapperSql(const std::string& statement);
 
   // Literals are escaped on this connection (its character set and SQL mode) while it is open.
   void SetConnection(TUniConnection* connection) { FConnection = connection; }  // borrowed

@@ -143,6 +143,14 @@ bool TDBLogon::EnsureConnected() {
   return FConnection->Connected();
 }
 
+std::unique_ptr<TUniConnection> TDBLogon::NewSecondConnection() const {
+  if (!FConnection->Connected()) throw Error("Not connected to the database");
+  auto second = TDBObjectFactory::CreateConnection(FDBTypeName);
+  second->CopySettingsFrom(*FConnection);
+  second->Connect();
+  return second;
+}
+
 std::string TDBLogon::DisplayName() const { return FLogonOption->DisplayName(*FConnection); }
 
 void TDBLogon::SwitchDatabase(const std::string& schema) {

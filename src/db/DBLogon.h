@@ -51,6 +51,10 @@ class TDBLogon : public TObject {
   // message and leaves nothing open on failure.
   void Connect();
 
+  // A new connection with the settings of the open one, through the same tunnel when there is
+  // one, connected to the same schema. Raises the database's message when it cannot connect.
+  std::unique_ptr<TUniConnection> NewSecondConnection() const;
+
   const std::string& DBTypeName() const { return FDBTypeName; }
   TUniConnection& Connection() const { return *FConnection; }
   TSSHConnection& Tunnel() const { return *FTunnel; }

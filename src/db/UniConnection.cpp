@@ -3,6 +3,7 @@
 #include <errmsg.h>
 #include <mysql.h>
 #include <mysqld_error.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <charconv>
@@ -130,6 +131,30 @@ void TUniConnection::ReadServerLimits() {
   // Only the client side follows the server; the server's own setting is never touched.
   FMaxAllowedPacket = value;
 }
+
+void TUniConnection::CopySettingsFrom(const TUniConnection& other) {
+  Disconnect();
+  FProviderName = other.FProviderName;
+  FServer = other.FServer;
+  FPort = other.FPort;
+  FUsername = other.FUsername;
+  FPassword = other.FPassword;
+  FDatabase = other.FDatabase;
+  FConnectTimeout = other.FConnectTimeout;
+  FSpecificOptions = other.FSpecificOptions;
+  FMaxAllowedPacket = other.FMaxAllowedPacket;
+}
+
+int TUniConnection::SocketDescriptor() const {
+  if (!FMysql) return -1;
+  return static_cast<int>(mysql_get_socket(FMysql.get()));
+}
+
+void TUniConnection::AbortSocket(int socket) {
+  if (socket >= 0) ::shutdown(socket, SHUT_RDWR);
+}
+
+void TUniConnection::KillQuery(std::uint64_t connectionId) { ExecSQL("KILL QUERY " + std::to_string(connectionId)); }
 
 void TUniConnection::Disconnect() {
   if (!FMysql) return;

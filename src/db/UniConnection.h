@@ -90,6 +90,10 @@ class TUniConnection {
   void SetSpecificOption(const std::string& name, const std::string& value);
   bool UseUnicode() const;
 
+  // Takes every setting of another connection (server and port included, so a connection made
+  // through a tunnel's local end goes through the same tunnel); this one is disconnected first.
+  void CopySettingsFrom(const TUniConnection& other);
+
   // Connecting. Connect on an open connection does nothing. A failure raises TDBError with the
   // client library's message unchanged and leaves the connection closed.
   void Connect();
@@ -113,6 +117,17 @@ class TUniConnection {
   void Rollback();
   // Asks the server's status, so a statement that committed implicitly (DDL) is seen.
   bool InTransaction() const;
+
+  // The socket of the open connection (-1 when closed), taken by the owner of a worker that may
+  // have to be stopped from another thread.
+  int SocketDescriptor() const;
+  // Shuts a socket down from any thread: a read blocked on it fails at once and the connection
+  // that owns it is lost. For a reader that cannot be reached by KILL QUERY.
+  static void AbortSocket(int socket);
+
+  // Ends the statement running on another connection of this server ("KILL QUERY id"); that
+  // connection stays open and its statement fails.
+  void KillQuery(std::uint64_t connectionId);
 
   // Runs one statement as text (rows it returns are dropped); returns the affected row count.
   // Failure raises the SQL text + CR LF + the database's message.

@@ -5,7 +5,9 @@
 #include "base/Errors.h"
 #include "base/TextUtil.h"
 #include "db/SqlLexer.h"
+#include "db/SqlMacros.h"
 #include "db/UniConnection.h"
+#include "db/UniResultStream.h"
 
 namespace corvina {
 
@@ -92,19 +94,43 @@ class TScriptSplitter {
 
 std::vector<TSqlStatement> SplitSqlScript(std::string_view script) { return TScriptSplitter(script).Split(); }
 
+TUniScript::TUniScript(TUniConnection* connection) : FConnection(connection) {}
+
+TUniScript::~TUniScript() = default;
+
+std::unique_ptr<TUniResultStream> TUniScript::TakeDataSet() { return std::move(FDataSet); }
+
+// False when the script has to stop quietly.
+bool TUniScript::RunStatement(const TSqlStatement& statement, bool last) {
+  std::uint64_t rows = 0;
+  try {
+    if (last && KeepDataSet) {
+      auto stream = std::make_unique<TUniResultStream>();
+      stream->Open(*FConnection, statement.Text);
+      rows = stream->RowsAffected();
+      if (stream->Active()) {
+        FDataSet = std::move(stream);
+        return true;
+      }
+    } else {
+      rows = FConnection->ExecStatement(statement.Text, {});
+    }
+  } catch (const TDBError& e) {
+    const TScriptErrorAction action = OnError ? OnError(e, statement) : TScriptErrorAction::Fail;
+    if (action == TScriptErrorAction::Fail) throw;
+    return action == TScriptErrorAction::Continue;
+  }
+  if (AfterExecute) AfterExecute(statement, rows);
+  return true;
+}
+
 void TUniScript::Execute() {
   if (FConnection == nullptr) throw Error("The script has no connection");
-  for (const TSqlStatement& statement : SplitSqlScript(FSQL)) {
-    std::uint64_t rows = 0;
-    try {
-      rows = FConnection->ExecStatement(statement.Text, {});
-    } catch (const TDBError& e) {
-      const TScriptErrorAction action = OnError ? OnError(e, statement) : TScriptErrorAction::Fail;
-      if (action == TScriptErrorAction::Fail) throw;
-      if (action == TScriptErrorAction::Abort) return;
-      continue;
-    }
-    if (AfterExecute) AfterExecute(statement, rows);
+  FDataSet.reset();
+  const std::string text = OnMacro ? SubstituteSqlMacros(FSQL, OnMacro) : FSQL;
+  const std::vector<TSqlStatement> statements = SplitSqlScript(text);
+  for (std::size_t i = 0; i < statements.size(); ++i) {
+    if (!RunStatement(statements[i], i + 1 == statements.size())) return;
   }
 }
 

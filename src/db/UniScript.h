@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@ namespace corvina {
 
 class TDBError;
 class TUniConnection;
+class TUniResultStream;
 
 // One statement of a script and the 1-based line it starts on.
 struct TSqlStatement {
@@ -32,7 +34,10 @@ enum class TScriptErrorAction : std::uint8_t {
 // Runs a text of several statements one by one on a connection (never in multi-statement mode).
 class TUniScript {
  public:
-  explicit TUniScript(TUniConnection* connection = nullptr) : FConnection(connection) {}
+  explicit TUniScript(TUniConnection* connection = nullptr);
+  ~TUniScript();
+  TUniScript(const TUniScript&) = delete;
+  TUniScript& operator=(const TUniScript&) = delete;
 
   TUniConnection* Connection() const { return FConnection; }
   void SetConnection(TUniConnection* connection) { FConnection = connection; }  // borrowed
@@ -43,12 +48,24 @@ class TUniScript {
   // message unchanged.
   std::function<TScriptErrorAction(const TDBError& error, const TSqlStatement& statement)> OnError;
   std::function<void(const TSqlStatement& statement, std::uint64_t rowsAffected)> AfterExecute;
+  // The value of each macro ("&name", see SqlMacros.h), asked once per name before the script
+  // runs; without a handler the text is sent as written.
+  std::function<std::string(const std::string& name)> OnMacro;
+
+  // With KeepDataSet the last statement is opened unbuffered and, when it returns rows, left
+  // open in DataSet (the reader takes it; nothing else runs on the connection meanwhile).
+  bool KeepDataSet = false;
+  TUniResultStream* DataSet() const { return FDataSet.get(); }
+  std::unique_ptr<TUniResultStream> TakeDataSet();
 
   void Execute();
 
  private:
+  bool RunStatement(const TSqlStatement& statement, bool last);
+
   TUniConnection* FConnection = nullptr;  // borrowed
   std::string FSQL;
+  std::unique_ptr<TUniResultStream> FDataSet;
 };
 
 }  // namespace corvina

@@ -187,6 +187,18 @@ TEST_F(TDBLogonTest, SwitchDatabaseChangesTheCurrentSchema) {
   EXPECT_EQ(QueryText(logon.Connection(), "select database()"), "information_schema");
 }
 
+TEST_F(TDBLogonTest, ASecondConnectionTakesTheSettingsAndTheCurrentSchema) {
+  if (!FReady) return;
+  TDBLogon logon("Mysql");
+  EXPECT_THAT([&] { logon.NewSecondConnection(); }, ThrowsMessage<Error>(StrEq("Not connected to the database")));
+  ASSERT_TRUE(logon.LogonFromParams(Params(FDb.Password)));
+  logon.SwitchDatabase("information_schema");
+  const std::unique_ptr<TUniConnection> second = logon.NewSecondConnection();
+  EXPECT_NE(second->ConnectionId(), logon.Connection().ConnectionId());
+  EXPECT_EQ(QueryText(*second, "select database()"), "information_schema");
+  EXPECT_EQ(second->Username(), FDb.User);
+}
+
 TEST_F(TDBLogonTest, TheCommandLineJobHasNoLogonDialog) {
   TDBLogon logon("Mysql");
   EXPECT_THAT([&] { logon.LogonWithDialog(); },

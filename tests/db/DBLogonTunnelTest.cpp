@@ -107,6 +107,24 @@ TEST_F(TDBLogonTunnelTest, LogsOnFromAnIniSectionThroughTheTunnel) {
   EXPECT_EQ(ThreadCount(), threadsBefore);
 }
 
+TEST_F(TDBLogonTunnelTest, ASecondConnectionGoesThroughTheSameTunnel) {
+  if (!FReady) return;
+  TDBLogon logon("Mysql");
+  logon.Tunnel().SetLocalPort(44100);
+  ASSERT_TRUE(logon.LogonFromIni(SessionFile(FSsh.User, FSsh.Password), "TargetDB"));
+  const std::unique_ptr<TUniConnection> second = logon.NewSecondConnection();
+  EXPECT_EQ(second->Server(), "127.0.0.1");
+  EXPECT_EQ(second->Port(), logon.Tunnel().LocalPort());
+  EXPECT_NE(second->ConnectionId(), logon.Connection().ConnectionId());
+  TUniQuery query(second.get());
+  query.SetSQL("select database()");
+  query.Open();
+  EXPECT_EQ(query.Fields(0).AsString(), FDb.Schema);
+  query.Close();
+  second->Disconnect();
+  logon.Logoff();
+}
+
 TEST_F(TDBLogonTunnelTest, SshFailuresAreReportedAtSshConnect) {
   if (!FReady) return;
   TDBLogon logon("Mysql");

@@ -1,5 +1,6 @@
 #include "ui/workspace/FormManager.h"
 
+#include <filesystem>
 #include <memory>
 
 #include <QDialog>
@@ -8,8 +9,10 @@
 #include <QVBoxLayout>
 
 #include "base/CmdLineParams.h"
+#include "base/Errors.h"
 #include "base/Log.h"
 #include "platform/UserPrompt.h"
+#include "ui/sql/SqlForm.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/logic/MainFormCommands.h"
 
@@ -21,16 +24,33 @@ int TMDIFormManager::ChildCount() const { return FPager.ChildCount(); }
 
 void TMDIFormManager::CloseAllChildren() { FPager.CloseAllChildren(); }
 
-void TDBConvertFormManager::NewQueryWindow() { CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet); }
-
-void TDBConvertFormManager::OpenSqlFileWindow(const std::string& path) {
-  (void)path;
-  CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
+TSqlForm* TDBConvertFormManager::AddSqlWindow(const std::string& caption,
+                                              const std::function<void(TSqlForm&)>& prepare) {
+  QWidget* child = Pager().AddChild(
+      [this, &prepare]() -> QWidget* {
+        if (FDBFactory == nullptr) throw Error("No database to bind the SQL window to");
+        auto form = std::make_unique<TSqlForm>();
+        form->Bind(*FDBFactory);
+        prepare(*form);
+        return form.release();
+      },
+      QString::fromStdString(caption));
+  return static_cast<TSqlForm*>(child);
 }
 
-void TDBConvertFormManager::OpenTableDataWindow(const std::string& statement) {
-  (void)statement;
-  CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
+TSqlForm* TDBConvertFormManager::NewQueryWindow() {
+  return AddSqlWindow(" Query", [](TSqlForm&) {});
+}
+
+TSqlForm* TDBConvertFormManager::OpenSqlFileWindow(const std::string& path) {
+  return AddSqlWindow(" " + std::filesystem::path(path).filename().string(),
+                      [&path](TSqlForm& form) { form.LoadSqlFile(path); });
+}
+
+TSqlForm* TDBConvertFormManager::OpenTableDataWindow(const std::string& statement) {
+  TSqlForm* form = AddSqlWindow(" " + statement, [&statement](TSqlForm& sql) { sql.SetSqlText(statement); });
+  if (form != nullptr) form->Run();
+  return form;
 }
 
 QDialog* TDBConvertFormManager::NewLogWindow(QWidget* parent) {

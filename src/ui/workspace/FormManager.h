@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 class QDialog;
@@ -7,7 +8,9 @@ class QWidget;
 
 namespace corvina {
 
+class TDBObjectFactory;
 class TMDIPager;
+class TSqlForm;
 
 // The child windows of the main window.
 class TFormManager {
@@ -48,13 +51,22 @@ class TDBConvertFormManager final : public TConvertFormManager {
  public:
   using TConvertFormManager::TConvertFormManager;
 
-  void NewQueryWindow();
-  void OpenSqlFileWindow(const std::string& path);
-  void OpenTableDataWindow(const std::string& statement);
+  // The database SQL windows are bound to (borrowed; the application's destination database).
+  void SetDBFactory(TDBObjectFactory* factory) { FDBFactory = factory; }
+
+  // SQL windows: " Query"; " " + the file name; " " + the statement, run at once.
+  TSqlForm* NewQueryWindow();
+  TSqlForm* OpenSqlFileWindow(const std::string& path);
+  TSqlForm* OpenTableDataWindow(const std::string& statement);
   // Modal "Log": the in-memory log, password literals masked.
   void ShowLogWindow();
   static QDialog* NewLogWindow(QWidget* parent);
   void ShowTaskList();
+
+ private:
+  TSqlForm* AddSqlWindow(const std::string& caption, const std::function<void(TSqlForm&)>& prepare);
+
+  TDBObjectFactory* FDBFactory = nullptr;
 };
 
 // The main window's work area: holds the form manager.

@@ -24,13 +24,16 @@
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
+#include "ui/dbtree/DBObjectView.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
+#include "ui/workspace/DBInfoDlg.h"
 #include "ui/workspace/DialogFactory.h"
 #include "ui/workspace/FormManager.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/ShellOpen.h"
 #include "ui/workspace/logic/DBFacade.h"
+#include "ui/workspace/logic/FileChooser.h"
 #include "ui/workspace/logic/UnhandledErrors.h"
 
 namespace corvina {
@@ -65,11 +68,18 @@ TMainForm::TMainForm(TMainFormContext context, QWidget* parent) : QMainWindow(pa
   if (FContext.DestFactory != nullptr) FFacade = std::make_unique<TDBFacade>(*FContext.DestFactory);
   BuildPanels();
   FFormManager = std::make_unique<TDBConvertFormManager>(*this, *FPager);
+  FFormManager->SetDBFactory(FContext.DestFactory);
   FWorkspace = std::make_unique<TWorkspace>(*FFormManager);
   FDialogFactory = std::make_unique<TDialogFactory>(*this, [this](TMainCommand command) { Run(command); });
   BuildActions();
   BuildMenus();
   BuildToolBar();
+  FTreeMenu = new QMenu(this);
+  FTreeMenu->addAction(Action(TMainCommand::ImportFromFile));
+  FTreeMenu->addAction(Action(TMainCommand::ImportFromFolder));
+  FObjectView = new TDBObjectView(
+      *FTree, *FSchemaLabel, *FSchemaBox, *FTreeMenu, Action(TMainCommand::ImportFromFile),
+      [this](const std::string& statement) { FFormManager->OpenTableDataWindow(statement); }, this);
   setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
   statusBar()->showMessage("Not Logged On");
   resize(1024, 700);
@@ -258,6 +268,12 @@ void TMainForm::Run(TMainCommand command) {
     case TMainCommand::WindowMinimizeAll:
       for (QMdiSubWindow* window : area.subWindowList()) window->showMinimized();
       return;
+    case TMainCommand::DatabaseInformation:
+      ShowDatabaseInformation();
+      return;
+    case TMainCommand::OpenSqlFile:
+      OpenSqlFile();
+      return;
     case TMainCommand::ImportFromFile:
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       if (!FSelectSourceDlg) FSelectSourceDlg = std::make_unique<TSelectSourceFileTypeDlg>(this);
@@ -267,8 +283,6 @@ void TMainForm::Run(TMainCommand command) {
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       RunImportFromFolder(*FContext.WizardFactory, *FContext.SessionManager, this);
       return;
-    case TMainCommand::DatabaseInformation:
-    case TMainCommand::OpenSqlFile:
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
     case TMainCommand::CreateBatchFile:
@@ -296,13 +310,12 @@ void TMainForm::EnterLoggedOn() {
   setWindowTitle(TMainFormCommands::kCaptionLoggedOn);
   statusBar()->showMessage("Logged on: " + QString::fromStdString(FContext.DestFactory->Logon()->DisplayName()));
   UpdateActions();
+  FObjectView->Connect(*FContext.DestFactory);
 }
 
 void TMainForm::EnterLoggedOff() {
   FState.LoggedOn = false;
-  FSchemaBox->clear();
-  FSchemaBox->setEnabled(false);
-  FTree->clear();
+  FObjectView->Clear();
   setWindowTitle(TMainFormCommands::kCaptionLoggedOff);
   statusBar()->showMessage("Not Logged On");
   FFormManager->CloseAllChildren();
@@ -331,12 +344,26 @@ void TMainForm::FirstShow() {
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
   QMainWindow::resizeEvent(event);
-  FPager->TabBar()->setFixedWidth(std::max(0, width() - FLeftPanel->width()));
+  // A cap, not a fixed width: a fixed width would become the pager's minimum and, with a long tab
+  // caption, push the left panel aside and the window wider on every resize.
+  FPager->TabBar()->setMaximumWidth(std::max(0, width() - FLeftPanel->width()));
 }
 
 void TMainForm::OpenExceptionFile() {
   // The folder is made when missing; a file that was never written is reported as missing.
   ShellOpen(TPaths::ExceptionLogFile());
+}
+
+void TMainForm::OpenSqlFile() {
+  TFileChooser* chooser = CurrentFileChooser();
+  if (chooser == nullptr) return;
+  const auto path = chooser->OpenFile("Open Sql File", "Sql File (*.sql)|*.sql", "sql");
+  if (path) FFormManager->OpenSqlFileWindow(*path);
+}
+
+void TMainForm::ShowDatabaseInformation() {
+  TDBInfoDlg dialog(FContext.DestDBInfo, this);
+  dialog.exec();
 }
 
 void TMainForm::ShowHelpContent() { ShellOpen(HelpFolder() + "/index.html"); }

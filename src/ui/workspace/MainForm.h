@@ -19,6 +19,7 @@ class QTreeWidget;
 namespace corvina {
 
 class TDBFacade;
+class TDBObjectView;
 class TDBObjectFactory;
 class TDBConvertFormManager;
 class TDialogFactory;
@@ -58,6 +59,8 @@ class TMainForm final : public QMainWindow {
   bool LoggedOn() const { return FState.LoggedOn; }
   QComboBox* SchemaBox() const { return FSchemaBox; }
   QTreeWidget* Tree() const { return FTree; }
+  TDBObjectView& ObjectView() const { return *FObjectView; }
+  QMenu* TreeMenu() const { return FTreeMenu; }
 
   // The commands, also run by the start dialog.
   void Run(TMainCommand command);
@@ -81,6 +84,8 @@ class TMainForm final : public QMainWindow {
   void FirstShow();
   void OpenExceptionFile();
   void ShowHelpContent();
+  void OpenSqlFile();
+  void ShowDatabaseInformation();
 
   TMainFormContext FContext;
   TMainFormState FState;
@@ -97,6 +102,8 @@ class TMainForm final : public QMainWindow {
   QLabel* FSchemaLabel = nullptr;
   QComboBox* FSchemaBox = nullptr;
   QTreeWidget* FTree = nullptr;
+  QMenu* FTreeMenu = nullptr;
+  TDBObjectView* FObjectView = nullptr;  // owned by its Qt parent
   TMDIPager* FPager = nullptr;  // owned by its Qt parent
   bool FShownOnce = false;
   std::unique_ptr<TSelectSourceFileTypeDlg> FSelectSourceDlg;  // made at first use, then reused
