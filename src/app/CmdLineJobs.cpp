@@ -1,6 +1,9 @@
 // The jobs of the database conversion program: logon, workspace, session, SQL script, sniff.
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 
 #include "app/CmdLineConsole.h"
 #include "app/CmdLineOutputer.h"
