@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <type_traits>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -21,16 +19,6 @@
 namespace corvina {
 
 namespace {
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  // The "..." buttons stay small beside their boxes.
-  if constexpr (std::is_same_v<T, QPushButton>) {
-    if (widget->text() == "...") widget->setFixedWidth(32);
-  }
-  return widget;
-}
 
 bool FolderExists(const std::string& folder) {
   struct stat st {};

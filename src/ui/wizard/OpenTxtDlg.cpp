@@ -1,7 +1,5 @@
 #include "ui/wizard/OpenTxtDlg.h"
 
-#include <type_traits>
-
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -11,23 +9,10 @@
 #include <QPushButton>
 #include <QSpinBox>
 
+#include "ui/wizard/PageControls.h"
 #include "ui/wizard/logic/SourcePageRules.h"
 
 namespace corvina {
-
-namespace {
-
-template <class T>
-T* Named(T* widget, const char* name) {
-  widget->setObjectName(name);
-  // The "..." buttons stay small beside their boxes.
-  if constexpr (std::is_same_v<T, QPushButton>) {
-    if (widget->text() == "...") widget->setFixedWidth(32);
-  }
-  return widget;
-}
-
-}  // namespace
 
 TOpenTxtDlg::TOpenTxtDlg(TObject* owner) : TWizardDlg(owner) {
   setObjectName("OpenTxtDlg");

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <QPushButton>
 #include <QWidget>
+
+#include <type_traits>
 
 #include "base/Errors.h"
 #include "base/Object.h"
@@ -17,6 +20,17 @@ T* FindControl(TObject* page, const char* name, bool required = true) {
     throw Error(ControlNotFoundText(name, widget != nullptr ? widget->objectName().toStdString() : std::string()));
   }
   return found;
+}
+
+// Names a page's control (packages find controls by name); the "..." buttons stay small beside
+// their boxes.
+template <class T>
+T* Named(T* widget, const char* name) {
+  widget->setObjectName(name);
+  if constexpr (std::is_same_v<T, QPushButton>) {
+    if (widget->text() == "...") widget->setFixedWidth(32);
+  }
+  return widget;
 }
 
 inline QString Qs(const std::string& text) { return QString::fromStdString(text); }
