@@ -157,8 +157,9 @@ void TSqlRunner::DoRun(const TSqlRunRequest& request) {
         FStream->Open(*FConnection, request.Text);
       }
       if (!FStream->Active()) {
+        const std::uint64_t rows = FStream->RowsAffected();
         FStream.reset();
-        if (FEvents.Affected) FEvents.Affected(0);
+        if (FEvents.QueryExecuted) FEvents.QueryExecuted(rows);
         return;
       }
     } else {
