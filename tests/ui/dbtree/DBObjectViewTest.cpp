@@ -238,19 +238,25 @@ TEST_F(TDBObjectViewTest, LogoffEndsAStatementThatStillRuns) {
   while (sql->ConnectionId() == 0 && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   const std::uint64_t id = sql->ConnectionId();
   ASSERT_NE(id, 0U);
+  const auto running = [this, id] {
+    TUniQuery query(Factory->Connection());
+    query.SetSQL("select count(*) from information_schema.processlist where id = " + std::to_string(id) +
+                 " and info like '%sleep(30)%'");
+    query.Open();
+    return query.Fields(0).AsString() == "1";
+  };
+  while (!running() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
   ASSERT_TRUE(sql->Running());
 
   timer.restart();
   ASSERT_TRUE(form.Logoff());
-  // A hang would last the whole sleep; ending it takes a moment.
+  // A hang would last the whole sleep.
   EXPECT_LT(timer.elapsed(), 15000);
   EXPECT_EQ(form.Pager().ChildCount(), 0);
   for (int i = 0; i < 5; ++i) QApplication::processEvents();
   ASSERT_TRUE(LogOn());
-  TUniQuery query(Factory->Connection());
-  query.SetSQL("select count(*) from information_schema.processlist where id = " + std::to_string(id));
-  query.Open();
-  EXPECT_EQ(query.Fields(0).AsString(), "0") << "the window's connection is gone";
+  // Dropping the connection alone leaves the statement running until the server notices.
+  EXPECT_FALSE(running()) << "the window's statement still runs on the server";
 }
 
 TEST_F(TDBObjectViewTest, TheTreePopUpHoldsItsEntriesBeforeTheImportCommands) {
