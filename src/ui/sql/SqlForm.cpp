@@ -204,6 +204,14 @@ void TSqlForm::EnsureRunner() {
     QMetaObject::invokeMethod(
         this, [this, rows] { OnAffected(rows); }, Qt::QueuedConnection);
   };
+  events.QueryExecuted = [this](std::uint64_t rows) {
+    QMetaObject::invokeMethod(
+        this,
+        [this, rows] {
+          if (const std::string line = TSqlRunRules::QueryExecutedLine(rows); !line.empty()) AddMessage(line, false);
+        },
+        Qt::QueuedConnection);
+  };
   events.Failed = [this](const std::string& message) {
     QMetaObject::invokeMethod(
         this, [this, message] { OnFailed(message); }, Qt::QueuedConnection);
@@ -226,6 +234,8 @@ void TSqlForm::StopRunner() {
 }
 
 bool TSqlForm::Running() const { return FRunActive || (FRunner && FRunner->Busy()); }
+
+std::uint64_t TSqlForm::ConnectionId() const { return FRunner ? FRunner->ConnectionId() : 0; }
 
 bool TSqlForm::HasResult() const { return FModel->columnCount() > 0; }
 

@@ -59,6 +59,8 @@ class TSqlForm final : public QWidget {
   bool GridShown() const;
   TTextViewerForm* TextViewer() const { return FTextViewer; }
   QAction* RunAction() const { return FRunAction; }
+  // The server's id of the window's own connection; 0 before the first run.
+  std::uint64_t ConnectionId() const;
 
  signals:
   // A run (or a fetch of more rows) has ended.

@@ -300,7 +300,11 @@ bool TMainForm::Logon() {
 }
 
 bool TMainForm::Logoff() {
-  if (!FFacade || !FFacade->Logoff()) return false;
+  if (!FFacade) return false;
+  // The SQL windows end their statements with KILL QUERY through the main connection: once it is
+  // gone they can only drop their own, and the server may go on running what they sent.
+  FFormManager->CloseAllChildren();
+  if (!FFacade->Logoff()) return false;
   EnterLoggedOff();
   return true;
 }

@@ -187,6 +187,78 @@ TEST_F(TDBObjectViewTest, TheTreeListsAwkwardNamesAndDropsOrShowsExactlyTheSelec
   EXPECT_EQ(form.Pager().ChildCount(), 0);
 }
 
+TEST_F(TDBObjectViewTest, ASchemaChangeRenamesTheRootSwitchesAndRereadsTheExpandedGroups) {
+  ASSERT_TRUE(Ready);
+  ASSERT_TRUE(LogOn());
+  const std::string schema = test::UniqueName("corvina_other");
+  Factory->Connection()->ExecSQL("create database `" + schema + "`");
+  Factory->Connection()->ExecSQL("create table `" + schema + "`.`only_here` (id int)");
+  struct TDropSchema {
+    TUniConnection* Connection;
+    std::string Name;
+    ~TDropSchema() {
+      if (!Connection->Connected()) return;
+      Connection->ExecSQL("drop database if exists `" + Name + "`");
+    }
+  };
+  TMainForm form(Context);
+  form.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  TDropSchema drop{Factory->Connection(), schema};
+  TDBObjectView& view = form.ObjectView();
+  view.Group(TTreeNodeKind::Tables)->setExpanded(true);
+  ASSERT_EQ(view.GroupReads(), 1);
+  EXPECT_EQ(Child(view.Group(TTreeNodeKind::Tables), "only_here"), nullptr);
+
+  const int index = form.SchemaBox()->findText(QString::fromStdString(schema));
+  ASSERT_GE(index, 0) << "the new schema is listed";
+  form.SchemaBox()->setCurrentIndex(index);
+  EXPECT_EQ(form.Tree()->topLevelItem(0)->text(0).toStdString(), schema);
+  EXPECT_EQ(Factory->Connection()->Database(), schema);
+  EXPECT_EQ(Factory->Dictionary()->CurrentSchema(), schema);
+  EXPECT_EQ(view.CurrentSchema(), schema);
+  EXPECT_EQ(view.GroupReads(), 2) << "only the expanded group is read again";
+  EXPECT_NE(Child(view.Group(TTreeNodeKind::Tables), "only_here"), nullptr);
+}
+
+TEST_F(TDBObjectViewTest, LogoffEndsAStatementThatStillRuns) {
+  ASSERT_TRUE(Ready);
+  ASSERT_TRUE(LogOn());
+  TMainForm form(Context);
+  form.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  form.Run(TMainCommand::SqlQuery);
+  ASSERT_EQ(form.Pager().ChildCount(), 1);
+  auto* sql = qobject_cast<TSqlForm*>(form.Pager().Child(0));
+  ASSERT_NE(sql, nullptr);
+  sql->SetSqlText("select sleep(30)");
+  sql->Run();
+  QElapsedTimer timer;
+  timer.start();
+  while (sql->ConnectionId() == 0 && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  const std::uint64_t id = sql->ConnectionId();
+  ASSERT_NE(id, 0U);
+  const auto running = [this, id] {
+    TUniQuery query(Factory->Connection());
+    query.SetSQL("select count(*) from information_schema.processlist where id = " + std::to_string(id) +
+                 " and info like '%sleep(30)%'");
+    query.Open();
+    return query.Fields(0).AsString() == "1";
+  };
+  while (!running() && timer.elapsed() < 5000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  ASSERT_TRUE(sql->Running());
+
+  timer.restart();
+  ASSERT_TRUE(form.Logoff());
+  // A hang would last the whole sleep.
+  EXPECT_LT(timer.elapsed(), 15000);
+  EXPECT_EQ(form.Pager().ChildCount(), 0);
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  ASSERT_TRUE(LogOn());
+  // Dropping the connection alone leaves the statement running until the server notices.
+  EXPECT_FALSE(running()) << "the window's statement still runs on the server";
+}
+
 TEST_F(TDBObjectViewTest, TheTreePopUpHoldsItsEntriesBeforeTheImportCommands) {
   TMainForm form(Context);
   const QList<QAction*> actions = form.TreeMenu()->actions();

@@ -161,6 +161,35 @@ TEST_F(TSqlFormTest, AMillionRowsShowTheirFirstRowsAndAHalfReadResultGivesWayToT
   EXPECT_EQ(Scalar("select 1"), "1");
 }
 
+TEST_F(TSqlFormTest, AQueryWithoutRowsTellsWhatItAffectedAndALostConnectionKeepsTheFetchedRows) {
+  ASSERT_TRUE(Ready);
+  auto form = NewForm();
+  form->SetSqlText("select 7 into @corvina_seven");
+  RunAndWait(*form);
+  EXPECT_TRUE(form->Memo()->toPlainText().startsWith("1 Affected\n")) << form->Memo()->toPlainText().toStdString();
+  EXPECT_FALSE(form->MemoIsRed());
+
+  // Wide rows fill the socket buffers, so the server is still sending when its connection goes.
+  form->SetSqlText("select seq, repeat('x', 1000) from seq_1_to_1000000");
+  RunAndWait(*form);
+  ASSERT_EQ(form->Model()->RowCount(), 1000) << form->Memo()->toPlainText().toStdString();
+  ASSERT_NE(form->ConnectionId(), 0U);
+  Factory->Connection()->ExecSQL("kill connection " + std::to_string(form->ConnectionId()));
+  for (int i = 0; i < 2000 && !form->MemoIsRed() && form->Model()->canFetchMore({}); ++i) {
+    form->Model()->fetchMore({});
+    WaitIdle(*form);
+  }
+  EXPECT_TRUE(form->MemoIsRed()) << "the broken fetch is reported";
+  EXPECT_GE(form->Model()->RowCount(), 1000) << "the fetched rows stay";
+  EXPECT_LT(form->Model()->RowCount(), 1000000);
+  EXPECT_TRUE(form->GridShown());
+
+  form->SetSqlText("select 42");
+  RunAndWait(*form);
+  ASSERT_EQ(form->Model()->RowCount(), 1) << form->Memo()->toPlainText().toStdString();
+  EXPECT_EQ(form->Model()->data(form->Model()->index(0, 0), Qt::DisplayRole).toString(), "42");
+}
+
 TEST_F(TSqlFormTest, DefinitionsAndMacrosAreFilledInOutsideLiterals) {
   ASSERT_TRUE(Ready);
   auto form = NewForm();

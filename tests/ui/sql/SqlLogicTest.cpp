@@ -36,6 +36,8 @@ TEST(SqlRunRulesTest, TextsOfARun) {
   EXPECT_TRUE(TSqlRunRules::IsProgressPoint(999, 1000));
   EXPECT_TRUE(TSqlRunRules::IsProgressPoint(900, 2100));
   EXPECT_FALSE(TSqlRunRules::IsProgressPoint(1000, 1999));
+  EXPECT_EQ(TSqlRunRules::QueryExecutedLine(3), "3 Affected");
+  EXPECT_EQ(TSqlRunRules::QueryExecutedLine(0), "") << "nothing to add when no row was affected";
   EXPECT_EQ(TSqlRunRules::QueryStatus(true, 12, 0.5), "12 record(s)  0.500 second(s)");
   EXPECT_EQ(TSqlRunRules::QueryStatus(false, 12, 1.25), "1.250 second(s)");
   EXPECT_EQ(TSqlRunRules::ScriptSummary(2500, 2), "2500 Affected\n2.000 seconds. ");

@@ -30,6 +30,10 @@ std::string TSqlRunRules::ProgressLine(std::uint64_t total) {
   return "Executing... " + std::to_string(total) + " Affected";
 }
 
+std::string TSqlRunRules::QueryExecutedLine(std::uint64_t rowsAffected) {
+  return rowsAffected == 0 ? std::string() : std::to_string(rowsAffected) + " Affected";
+}
+
 bool TSqlRunRules::IsProgressPoint(std::uint64_t before, std::uint64_t after) {
   return after / kProgressStep > before / kProgressStep;
 }

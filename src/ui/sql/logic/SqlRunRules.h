@@ -26,6 +26,9 @@ class TSqlRunRules {
 
   // "Executing... " + total + " Affected".
   static std::string ProgressLine(std::uint64_t total);
+  // After the query ran a statement without rows: count + " Affected" when it affected any,
+  // else nothing.
+  static std::string QueryExecutedLine(std::uint64_t rowsAffected);
   // After each statement: whether the total crossed a multiple of the step.
   static bool IsProgressPoint(std::uint64_t before, std::uint64_t after);
   // count + " record(s)  " + seconds + " second(s)" (the count part only while counting).

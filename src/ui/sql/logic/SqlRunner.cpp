@@ -72,6 +72,8 @@ bool TSqlRunner::FetchMore() {
 }
 
 void TSqlRunner::Cancel(TUniConnection* killer) {
+  // Set before the kill: the worker must see it when the killed statement returns.
+  FCancelling = true;
   if (Busy() || FHasMore.load()) {
     bool killed = false;
     if (killer != nullptr && killer->Connected()) {
@@ -84,7 +86,6 @@ void TSqlRunner::Cancel(TUniConnection* killer) {
     }
     if (!killed && !FLost.load()) TUniConnection::AbortSocket(FSocket);
   }
-  FCancelling = true;
   FHasMore = false;
   Post([this] {
     CloseStream();
@@ -142,6 +143,8 @@ void TSqlRunner::DoRun(const TSqlRunRequest& request) {
         if (row->RowCount() == 1) count = std::stoll(std::string(row->Value(0, 0)));
         counter.Close();
       } catch (const std::exception&) {
+        // A killed count ends the run; the query itself would run on.
+        if (FCancelling.load()) return;
         // A select that runs alone may not nest (duplicate column names): run it uncounted.
         count = -1;
         if (FEvents.CountingOff) FEvents.CountingOff();
@@ -157,8 +160,9 @@ void TSqlRunner::DoRun(const TSqlRunRequest& request) {
         FStream->Open(*FConnection, request.Text);
       }
       if (!FStream->Active()) {
+        const std::uint64_t rows = FStream->RowsAffected();
         FStream.reset();
-        if (FEvents.Affected) FEvents.Affected(0);
+        if (FEvents.QueryExecuted) FEvents.QueryExecuted(rows);
         return;
       }
     } else {

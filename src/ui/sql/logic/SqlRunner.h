@@ -35,6 +35,8 @@ struct TSqlRunEvents {
   std::function<void(std::shared_ptr<const TRowChunk> chunk, bool eof)> Rows;
   // A script statement without rows affected this many rows.
   std::function<void(std::uint64_t rowsAffected)> Affected;
+  // The query ran a statement that returned no rows (such as "select ... into").
+  std::function<void(std::uint64_t rowsAffected)> QueryExecuted;
   // The run failed (the query's or a script statement's message); rows already sent stay.
   std::function<void(const std::string& message)> Failed;
   // The count could not be made: the run goes on without it.
