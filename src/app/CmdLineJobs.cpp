@@ -37,8 +37,8 @@ bool IsExistingFile(const std::string& path) {
 }
 
 // The names this program reads; every other name is ignored, with a warning.
-constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff"};
-constexpr const char* kOtherNames[] = {"logfile", "format", "resume"};
+constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff", "import"};
+constexpr const char* kOtherNames[] = {"logfile", "format", "resume", "save", "table", "load_type", "key"};
 constexpr const char* kConnectionNames[] = {"server", "port", "database", "username", "password", "password_file",
                                             "unicode"};
 
@@ -108,7 +108,8 @@ bool TDBConvertCmdLineProcessor::Execute() {
   WarnUnknownArguments();
   // Looking at a text file needs neither a server nor a logon.
   if (IsSniffJob()) {
-    if (!RunSniffJob(CmdParams(), stdout)) Result().Fail();
+    const bool plan = CmdParams().Value("format") == "sql" || !CmdParams().Value("save").empty();
+    if (!(plan ? RunSniffPlan() : RunSniffJob(CmdParams(), stdout))) Result().Fail();
     return true;
   }
   if (!HasJob()) {
@@ -121,7 +122,9 @@ bool TDBConvertCmdLineProcessor::Execute() {
   if (!loggedOn) return false;
   InstallStopSignals();
   FWorkspaceFile = CmdParams().Value("workspace");
-  if (!FWorkspaceFile.empty()) {
+  if (!CmdParams().Value("import").empty()) {
+    RunImport();
+  } else if (!FWorkspaceFile.empty()) {
     RunWorkspace();
   } else if (!FSessionFile.empty()) {
     RunSession();
@@ -179,7 +182,7 @@ void TDBConvertCmdLineProcessor::WarnUnknownArguments() {
 bool TDBConvertCmdLineProcessor::IsSniffJob() const {
   const TCmdLineParams& params = CmdParams();
   if (params.Value("sniff").empty()) return false;
-  for (const char* job : {"workspace", "session", "source_sql", "dest_sql", "sql"}) {
+  for (const char* job : {"workspace", "session", "source_sql", "dest_sql", "sql", "import"}) {
     if (!params.Value(job).empty()) return false;
   }
   return true;

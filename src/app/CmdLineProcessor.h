@@ -122,6 +122,10 @@ class TDBConvertCmdLineProcessor : public TCmdLineProcessor {
   void RunSession();
   void RunSqlFile();
   bool IsSniffJob() const;
+  // "sniff=FILE" with "format=sql" or "save=": the proposal's CREATE TABLE or session file.
+  bool RunSniffPlan();
+  // "import=FILE": the table made when missing, then a session of the proposal run.
+  void RunImport();
   bool HasJob() const;
   bool CheckJobFiles();
   void WarnUnknownArguments();

@@ -18,7 +18,7 @@ bool RunSniffJob(const TCmdLineParams& params, std::FILE* out) {
   TLogger& logger = TLog::GetLogger("cmdline");
   const std::string format = params.Value("format");
   if (!format.empty() && format != "json" && format != "text") {
-    logger.Error("unknown format: " + format + " (text or json)");
+    logger.Error("unknown format: " + format + " (text, json or sql)");
     return false;
   }
   try {
