@@ -8,6 +8,8 @@ jobs=${CORVINA_JOBS:-$(nproc)}
 fuzz_seconds=${CORVINA_FUZZ_SECONDS:-30}
 
 bash scripts/install-deps.sh
+# The compiler cache keys on paths inside the checkout only, so every clone shares it.
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 
 echo "== layering and headers"
 bash scripts/check-layering.sh
