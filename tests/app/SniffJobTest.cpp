@@ -42,15 +42,15 @@ TEST_F(TSniffJobTest, ProposalsPerColumn) {
   EXPECT_EQ(report.SampleRows, 3);
   ASSERT_EQ(report.Columns.size(), 4u);
   const TColumnProposal& id = report.Columns[0];
-  EXPECT_EQ(id.ProposedType, "bigint");
+  EXPECT_EQ(id.ProposedType, "int");
   EXPECT_EQ(id.NumberNotation, "nfNormal");
   const TColumnProposal& date = report.Columns[1];
   EXPECT_EQ(date.DateFormat, "dd.mm.yyyy");
   EXPECT_EQ(date.DBDateFormat, "%d.%m.%Y");
-  EXPECT_EQ(date.ProposedType, "datetime");
+  EXPECT_EQ(date.ProposedType, "date");
   EXPECT_EQ(date.NumberNotation, "");
-  EXPECT_EQ(report.Columns[2].Samples, (std::vector<std::string>{"Filiale Nord", "\"Filiale", "Filiale Nord"}))
-      << "no quote proposed from the first two lines, as the wizard proposes";
+  EXPECT_EQ(report.Columns[2].Samples, (std::vector<std::string>{"Filiale Nord", "Filiale; Nord", "Filiale Nord"}))
+      << "the quote of the third line is seen";
   const TColumnProposal& amount = report.Columns[3];
   EXPECT_EQ(amount.NumberNotation, "nfNethedland");
   EXPECT_TRUE(amount.OtherNotationSamples.empty());

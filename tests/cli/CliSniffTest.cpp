@@ -37,7 +37,7 @@ TEST_F(CliSniffTest, PlainTextOnStdout) {
                                      "Columns:       4\n"
                                      "Sample rows:   2\n"));
   EXPECT_THAT(run.Stdout, HasSubstr("Column 2: order_date\n"
-                                    "  type:        datetime\n"
+                                    "  type:        date\n"
                                     "  date format: dd/mm/yyyy (%d/%m/%Y)\n"));
   EXPECT_THAT(run.Stdout, HasSubstr("Column 4: amount\n"
                                     "  type:        varchar(255)\n"
@@ -49,7 +49,7 @@ TEST_F(CliSniffTest, JsonForScripts) {
   const test::TCliRun run = test::RunCli({"sniff=" + File, "format=json"}, Dir.Path());
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_THAT(run.Stdout, StartsWith("{\n  \"file\": \"" + File + "\",\n  \"charset\": \"UTF-8\",\n"));
-  EXPECT_THAT(run.Stdout, HasSubstr("{\"name\": \"order_date\", \"proposedType\": \"datetime\", "
+  EXPECT_THAT(run.Stdout, HasSubstr("{\"name\": \"order_date\", \"proposedType\": \"date\", "
                                     "\"dateFormat\": \"dd/mm/yyyy\", \"mysqlDateFormat\": \"%d/%m/%Y\""));
   EXPECT_THAT(run.Stdout, HasSubstr("\"samples\": [\"Müller & Söhne\", \"Acme, Inc.\"]"));
 }
