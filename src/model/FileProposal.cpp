@@ -92,8 +92,8 @@ TFileProposal ProposeFileLayout(const std::string& fileName) {
   const TTextLayout& layout = report.Layout;
   CheckReadable(fileName, layout);
   const TTextSample sample = ReadTextSample(fileName, layout.Charset, layout.StartRow);
-  const TSampleTable table = ReadSampleTable(sample, 0, layout.Delimiter, layout.Quote, layout.MultiLine,
-                                             layout.Header, 0, TTextSample::kSampleLines);
+  const TSampleTable table = ReadSampleTable(sample, 0, layout.Delimiter, layout.Quote, layout.MultiLine, layout.Header,
+                                             0, TTextSample::kSampleLines);
   const TSampleRows& rows = table.Rows;
   report.SampleRows = static_cast<std::int32_t>(rows.size());
 

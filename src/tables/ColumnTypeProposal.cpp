@@ -89,7 +89,8 @@ bool UsableDateFormat(const std::string& name) {
 }
 
 TFieldType DateFieldType(const std::string& name) {
-  const bool time = name.find("hh") != std::string::npos || name.find("mi") != std::string::npos;
+  const bool time = name.find("hh") != std::string::npos || name.find("mi") != std::string::npos ||
+                    name.find("ISODate") != std::string::npos;
   const bool date = name.find("yy") != std::string::npos || name.find("dd") != std::string::npos ||
                     name.find("ISODate") != std::string::npos;
   if (date && time) return TFieldType::ftDateTime;
@@ -109,7 +110,9 @@ int CommonDateFormat(const std::vector<std::string_view>& values, TDateFormatDet
   const auto& table = DateFormatTable();
   for (int row = dates.DetectFormatIndex(first); row < static_cast<int>(table.size()); ++row) {
     if (!UsableDateFormat(table[static_cast<std::size_t>(row)].Name) || !dates.Matches(first, row)) continue;
-    if (AllButOneToken(values, [&](std::string_view v) { return dates.Matches(v, row); }, token)) return row;
+    if (AllButOneToken(
+            values, [&](std::string_view v) { return dates.Matches(v, row); }, token))
+      return row;
   }
   return TDateFormatDetector::kNotDetected;
 }
@@ -121,7 +124,9 @@ std::string DecimalType(std::size_t integerDigits, std::size_t scale) {
 
 bool NumberColumn(const std::vector<std::string_view>& values, TColumnTypeProposal& out) {
   std::string token;
-  if (!AllButOneToken(values, [](std::string_view v) { return ReadNumber(v).Plain; }, token)) return false;
+  if (!AllButOneToken(
+          values, [](std::string_view v) { return ReadNumber(v).Plain; }, token))
+    return false;
   std::size_t integerDigits = 0;
   std::size_t scale = 0;
   bool exponent = false;
@@ -172,7 +177,8 @@ TColumnTypeProposal ProposeColumnType(const TSampleRows& rows, std::size_t colum
     if (!value.empty()) values.push_back(value);
   }
   if (values.empty()) return out;
-  if (std::any_of(values.begin(), values.end(), [](std::string_view v) { return CharacterCount(v) >= kLongTextCharacters; })) {
+  if (std::any_of(values.begin(), values.end(),
+                  [](std::string_view v) { return CharacterCount(v) >= kLongTextCharacters; })) {
     out.FieldType = TFieldType::ftMemo;
     out.ColumnType = TTableStruct::MapFieldType("ftMemo");
     return out;

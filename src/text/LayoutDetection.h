@@ -13,7 +13,7 @@ struct TTextLayout {
   bool Header = false;
   bool MultiLine = false;  // a quoted field runs over a line break
   std::int32_t ColumnCount = 0;
-  std::int32_t StartRow = 1;   // past a leading block of comment lines
+  std::int32_t StartRow = 1;     // past a leading block of comment lines
   std::string CharsetWarning{};  // set when the text reads cleanly under no candidate character set
 };
 

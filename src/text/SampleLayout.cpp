@@ -307,7 +307,9 @@ bool LooksLikeHeader(const std::vector<std::vector<std::string>>& records) {
       if (allDates && !IsDateText(dates, value)) allDates = false;
     }
     if (repeated) distinct = false;
-    if (any && ((numbers && !IsNumberText(head)) || (allDates && !IsDateText(dates, head)))) kindDiffers = true;
+    if (any && !IsNullToken(head) && ((numbers && !IsNumberText(head)) || (allDates && !IsDateText(dates, head)))) {
+      kindDiffers = true;
+    }
     if (!shapes.empty()) {
       ++columnsWithData;
       if (shapes.count(Shape(head)) == 0) ++shapeDiffers;

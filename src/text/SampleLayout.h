@@ -27,8 +27,7 @@ std::vector<std::vector<std::string>> SampleRecords(const TTextSample& sample, s
                                                     char16_t quote, bool multiLine,
                                                     std::size_t maxRecords = static_cast<std::size_t>(-1));
 
-TSplitScore ScoreSplit(const TTextSample& sample, std::size_t from, char16_t delimiter, char16_t quote,
-                       bool multiLine);
+TSplitScore ScoreSplit(const TTextSample& sample, std::size_t from, char16_t delimiter, char16_t quote, bool multiLine);
 
 // The delimiter and quote that split the sample into the most consistent field count. A
 // candidate fixed by the user is passed with its flag off and stays. preferred breaks ties.

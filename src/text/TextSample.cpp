@@ -70,8 +70,7 @@ TTextSample ReadTextSample(const std::string& path, const std::string& encodingN
       }
     }
     const std::int64_t from = reader.Position();
-    while (sample.Lines.size() < TTextSample::kSampleLines &&
-           reader.Position() - from < TTextSample::kSampleBytes) {
+    while (sample.Lines.size() < TTextSample::kSampleLines && reader.Position() - from < TTextSample::kSampleBytes) {
       if (!reader.ReadLine(line)) {
         sample.ReachedEnd = true;
         break;

@@ -79,9 +79,7 @@ double Share(const TSplitScore& s) { return s.Records == 0 ? 0.0 : static_cast<d
 
 }  // namespace
 
-void TTxtReadParser::AllFlags() {
-  FRedetectQuote = FRedetectDelimiter = FRedetectHeader = FRedetectColumnCount = true;
-}
+void TTxtReadParser::AllFlags() { FRedetectQuote = FRedetectDelimiter = FRedetectHeader = FRedetectColumnCount = true; }
 
 void TTxtReadParser::Update(const TTxtParseParams& params) {
   if (params.FileName != FFileName) {
@@ -161,7 +159,8 @@ void TTxtReadParser::Detect() {
   }
   if (FRedetectColumnCount && !(FMultiLine && FColumnCount != 0)) {
     std::int32_t count = split.Fields;
-    if (split.Records <= 1 || count < 1) count = static_cast<std::int32_t>(Split(FSampleLine1, delimiter, quote).size());
+    if (split.Records <= 1 || count < 1)
+      count = static_cast<std::int32_t>(Split(FSampleLine1, delimiter, quote).size());
     // A header names every column, also those that short records leave out.
     if (FDetectedHeader && !records.empty()) count = std::max(count, static_cast<std::int32_t>(records.front().size()));
     FDetectedColumnCount = count;

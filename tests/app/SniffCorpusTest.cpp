@@ -24,7 +24,7 @@ struct TCorpusCase {
   bool MultiLine;
   int ColumnCount;
   int StartRow;
-  const char* Types;                        // one per column, separated by blanks
+  const char* Types;                         // one per column, separated by blanks
   std::map<std::size_t, std::string> Dates;  // column -> date format; every other column has none
   std::map<std::size_t, std::string> Nulls;  // column -> NULL text; every other column has none
 };
@@ -42,19 +42,36 @@ const std::string kNowcastTypes =
     "decimal(5,1) varchar(255) varchar(255) varchar(255) varchar(255) decimal(3,1) decimal(4,1) decimal(5,3) "
     "decimal(5,3) int decimal(3,1) varchar(255) decimal(3,1) varchar(255) varchar(255) decimal(3,1) decimal(5,1) "
     "decimal(5,3) decimal(5,1)";
-const std::string kUnicodeTypes = "varchar(255) varchar(255) varchar(255) int varchar(255) varchar(255) varchar(255) "
-                                  "int int varchar(255) varchar(255) varchar(255) varchar(255) varchar(255) "
-                                  "varchar(255)";
+const std::string kUnicodeTypes =
+    "varchar(255) varchar(255) varchar(255) int varchar(255) varchar(255) varchar(255) "
+    "int int varchar(255) varchar(255) varchar(255) varchar(255) varchar(255) "
+    "varchar(255)";
 const std::string kCountryTypes = Repeat(kV, 4);
 const std::string kTabTypes = Repeat(kV, 2);
 
 const std::vector<TCorpusCase>& Cases() {
   static const std::vector<TCorpusCase> cases = {
-      {"debian-releases.csv", "UTF-8", false, u',', 0, true, false, 8, 1,
+      {"debian-releases.csv",
+       "UTF-8",
+       false,
+       u',',
+       0,
+       true,
+       false,
+       8,
+       1,
        "decimal(3,1) varchar(255) varchar(255) date date date date date",
        {{3, "yyyy-mm-dd"}, {4, "yyyy-mm-dd"}, {5, "yyyy-mm-dd"}, {6, "yyyy-mm-dd"}, {7, "yyyy-mm-dd"}},
        {}},
-      {"penguins-raw.csv", "UTF-8", false, u',', u'"', true, false, 17, 1,
+      {"penguins-raw.csv",
+       "UTF-8",
+       false,
+       u',',
+       u'"',
+       true,
+       false,
+       17,
+       1,
        "varchar(255) int varchar(255) varchar(255) varchar(255) varchar(255) varchar(255) varchar(255) date "
        "decimal(3,1) decimal(3,1) int int varchar(255) decimal(6,5) decimal(7,5) varchar(255)",
        {{8, "yyyy-mm-dd"}},
@@ -62,7 +79,15 @@ const std::vector<TCorpusCase>& Cases() {
       {"nowcast-us.csv", "UTF-8", false, u',', 0, true, false, 30, 1, kNowcastTypes.c_str(), {{0, "mm/dd/yy"}}, {}},
       {"elec-equip.csv", "UTF-8", false, u',', 0, true, false, 2, 1, "date decimal(4,2)", {{0, "mon-dd-yyyy"}}, {}},
       {"co2-weekly.csv", "UTF-8", false, u',', 0, true, false, 2, 1, "date decimal(4,1)", {{0, "yyyymmdd"}}, {}},
-      {"macrodata.csv", "UTF-8", false, u',', u'"', true, false, 14, 1,
+      {"macrodata.csv",
+       "UTF-8",
+       false,
+       u',',
+       u'"',
+       true,
+       false,
+       14,
+       1,
        "int int decimal(7,3) decimal(5,1) decimal(6,3) decimal(6,3) decimal(5,1) decimal(5,3) decimal(4,1) "
        "decimal(3,2) decimal(2,1) decimal(6,3) decimal(3,2) decimal(3,2)",
        {},

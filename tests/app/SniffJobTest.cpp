@@ -113,6 +113,35 @@ TEST_F(TSniffJobTest, PlainTextAndJson) {
             "}\n");
 }
 
+TEST_F(TSniffJobTest, WarningStartRowAndNullTextOnlyWhenThereAreAny) {
+  TFileProposal report;
+  report.FileName = "f.tab";
+  report.Layout = {"Ansi", u'\t', 0, false, false, 1, 3, "set the code page"};
+  report.SampleRows = 1;
+  report.Columns = {{"n", {"NA"}, "", "", "nfNormal", {}, "int", "NA"}};
+  EXPECT_EQ(TSniffJob::PlainText(report),
+            "File:          f.tab\n"
+            "Character set: Ansi\n"
+            "  warning:     set the code page\n"
+            "Start row:     3 (after the comment lines)\n"
+            "Delimiter:     TAB\n"
+            "Quote:         (none)\n"
+            "Header:        no\n"
+            "Multi-line:    no\n"
+            "Columns:       1\n"
+            "Sample rows:   1\n"
+            "\n"
+            "Column 1: n\n"
+            "  type:        int\n"
+            "  NULL text:   \"NA\"\n"
+            "  numbers:     nfNormal: decimal point, commas between thousands dropped (1,234.50)\n"
+            "  samples:     \"NA\"\n");
+  const std::string json = TSniffJob::Json(report);
+  EXPECT_THAT(json, HasSubstr("  \"charset\": \"Ansi\",\n  \"charsetWarning\": \"set the code page\",\n"
+                              "  \"startRow\": 3,\n  \"delimiter\": \"\\t\",\n"));
+  EXPECT_THAT(json, HasSubstr("\"numberNotation\": \"nfNormal\", \"nullText\": \"NA\", "));
+}
+
 TEST_F(TSniffJobTest, FileErrors) {
   const std::string missing = Dir.File("none.csv");
   EXPECT_THAT([&] { TSniffJob::Sniff(missing); },
