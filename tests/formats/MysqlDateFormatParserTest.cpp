@@ -42,7 +42,7 @@ TEST(TMysqlDateFormatParser, OffersAutoDetectAndTheDistinctForms) {
   ASSERT_EQ(choices.size(), 84U);
   EXPECT_EQ(choices[0], "Auto Detect");
   EXPECT_EQ(choices[1], "%d/%M/%Y:%H:%i:%s TZR");
-  EXPECT_EQ(choices.back(), "Excel DateTime");
+  EXPECT_EQ(choices.back(), "%M-%d-%Y");
 }
 
 TEST(TMysqlDateFormatParser, SqlFormatsOfTheNamedExamples) {

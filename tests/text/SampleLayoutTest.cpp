@@ -99,10 +99,10 @@ TEST(SampleLayout, SampleStopsAtItsLimits) {
   EXPECT_EQ(byLines.Lines.size(), TTextSample::kSampleLines);
   EXPECT_FALSE(byLines.ReachedEnd);
 
-  const std::string wide = dir.Write("wide.csv", Lines(std::string(999, 'x') + "\n", 2000));
+  const std::string wide = dir.Write("wide.csv", Lines(std::string(1999, 'x') + "\n", 2000));
   const TTextSample byBytes = ReadTextSample(wide, "UTF-8", 1);
-  EXPECT_LE(byBytes.Lines.size() * 1000, static_cast<std::size_t>(TTextSample::kSampleBytes) + 1000);
-  EXPECT_GE(byBytes.Lines.size() * 1000, static_cast<std::size_t>(TTextSample::kSampleBytes));
+  EXPECT_LE(byBytes.Lines.size() * 2000, static_cast<std::size_t>(TTextSample::kSampleBytes) + 2000);
+  EXPECT_GE(byBytes.Lines.size() * 2000, static_cast<std::size_t>(TTextSample::kSampleBytes));
 
   const std::string oneLine = dir.Write("one.bin", std::string(5 << 20, 'x'));
   EXPECT_TRUE(ReadTextSample(oneLine, "UTF-8", 1).Lines.empty()) << "no line break within the sample";
