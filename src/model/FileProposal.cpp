@@ -68,19 +68,11 @@ void ReadNumberNotation(const TSampleRows& rows, std::size_t column, const TNumb
   out.OtherNotationSamples = std::move(others);
 }
 
-// The reader's checks (an empty file, a file it cannot open) as an import would meet them.
-void CheckReadable(const std::string& fileName, const TTextLayout& layout) {
+// The reader's checks of the file (missing, empty), without reading it: a file without line
+// breaks would otherwise be read up to the reader's record limit.
+void CheckReadable(const std::string& fileName) {
   TTxtReader reader;
   reader.SetFileName(fileName);
-  reader.SetEncodingName(layout.Charset);
-  reader.SetStartRow(layout.StartRow);
-  reader.SetMultiLine(layout.MultiLine);
-  reader.SetDelimiter(layout.Delimiter);
-  reader.SetQuoteChar(layout.Quote);
-  reader.SetHasHeader(layout.Header);
-  reader.SetExpectedColumns(0);
-  reader.OpenForPreview(kProposalSampleRows);
-  reader.Close();
 }
 
 }  // namespace
@@ -90,7 +82,7 @@ TFileProposal ProposeFileLayout(const std::string& fileName) {
   report.FileName = fileName;
   report.Layout = DetectTextLayout(fileName);
   const TTextLayout& layout = report.Layout;
-  CheckReadable(fileName, layout);
+  CheckReadable(fileName);
   const TTextSample sample = ReadTextSample(fileName, layout.Charset, layout.StartRow);
   const TSampleTable table = ReadSampleTable(sample, 0, layout.Delimiter, layout.Quote, layout.MultiLine, layout.Header,
                                              0, TTextSample::kSampleLines);

@@ -46,6 +46,15 @@ bool Appears(const TTextSample& sample, std::size_t from, char16_t c) {
   return false;
 }
 
+// "#" that begins a line marks a comment, not a field.
+bool HashInsideALine(const TTextSample& sample, std::size_t from) {
+  for (std::size_t i = from; i < sample.Lines.size(); ++i) {
+    const std::string_view line = TrimView(sample.Lines[i]);
+    if (line.find('#', 1) != std::string_view::npos) return true;
+  }
+  return false;
+}
+
 // Some field of the sample begins with the quote: at a line's start or right after a delimiter.
 bool QuoteStartsAField(const TTextSample& sample, std::size_t from, char16_t delimiter, char16_t quote) {
   if (quote == 0) return false;
@@ -145,7 +154,7 @@ bool BetterQuote(const TLayoutChoice& a, const TSplitScore& sa, const TLayoutCho
 std::size_t LeadingCommentLines(const std::vector<std::string>& lines) {
   std::size_t n = 0;
   while (n < lines.size() && StartsWith(TrimView(lines[n]), "#")) ++n;
-  return n == lines.size() ? 0 : n;
+  return n;
 }
 
 std::vector<std::vector<std::string>> SampleRecords(const TTextSample& sample, std::size_t from, char16_t delimiter,
@@ -216,6 +225,7 @@ TLayoutChoice ChooseDelimiterAndQuote(const TTextSample& sample, std::size_t fro
   std::vector<TCandidate> best;
   for (const char16_t d : delimiters) {
     if (detectDelimiter && (d == 0 || !Appears(sample, from, d))) continue;
+    if (detectDelimiter && d == u'#' && !HashInsideALine(sample, from)) continue;
     // The quote for this delimiter: a quote that begins fields wins over none unless it makes
     // the split clearly less consistent.
     TCandidate pick;

@@ -18,7 +18,7 @@ struct TSplitScore {
   bool QuoteUsed = false;      // some field began with the quote character
 };
 
-// Leading comment lines ("#" first) of the sample; 0 when every line is one.
+// Leading comment lines ("#" first) of the sample.
 std::size_t LeadingCommentLines(const std::vector<std::string>& lines);
 
 // Splits lines [from, end) of the sample into records. With multiLine, a quoted value runs on

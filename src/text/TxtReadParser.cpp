@@ -123,6 +123,7 @@ void TTxtReadParser::Detect() {
   if (sample.Lines.empty()) return;
   const std::size_t from = LeadingCommentLines(sample.Lines);
   FDetectedStartRow = startRow + static_cast<std::int32_t>(from);
+  if (from == sample.Lines.size()) return;  // comments only: no data to detect from
   FSampleLine1 = TrimmedEnd(sample.Lines[from]);
   if (from + 1 < sample.Lines.size()) FSampleLine2 = TrimmedEnd(sample.Lines[from + 1]);
 

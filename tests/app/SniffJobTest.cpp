@@ -150,6 +150,40 @@ TEST_F(TSniffJobTest, FileErrors) {
   EXPECT_THAT([&] { TSniffJob::Sniff(empty); }, ThrowsMessage<Error>(StrEq("The file is empty: " + empty)));
 }
 
+TEST_F(TSniffJobTest, BadInputGivesAProposalFromWhatThereIs) {
+  std::string binary;
+  for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 7) % 256);
+  struct Row {
+    const char* name;
+    std::string bytes;
+    char16_t delimiter;
+    bool header;
+    std::int32_t columns;
+    std::int32_t sampleRows;
+    bool charsetWarning;
+  } rows[] = {
+      {"one line", "a,b,c\n", u',', false, 3, 1, false},
+      {"only a header", "id,name\n", u',', true, 2, 0, false},
+      {"only comments", "# made by hand\n# nothing else\n", 0, false, 0, 0, false},
+      {"no line break", "x;y", u';', false, 2, 1, false},
+      {"a line longer than the sample", std::string(5 << 20, 'x'), 0, false, 0, 0, false},
+      {"binary", binary, u',', false, 0, 0, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const TFileProposal report = TSniffJob::Sniff(Dir.Write("bad.csv", row.bytes));
+    EXPECT_EQ(!report.Layout.CharsetWarning.empty(), row.charsetWarning);
+    if (std::string(row.name) == "binary") continue;  // any layout, as long as it comes
+    EXPECT_EQ(static_cast<int>(report.Layout.Delimiter), static_cast<int>(row.delimiter));
+    EXPECT_EQ(report.Layout.Header, row.header);
+    EXPECT_EQ(report.Layout.ColumnCount, row.columns);
+    EXPECT_EQ(report.SampleRows, row.sampleRows);
+    EXPECT_EQ(report.Columns.size(), static_cast<std::size_t>(row.header           ? row.columns
+                                                              : row.sampleRows > 0 ? row.columns
+                                                                                   : 0));
+  }
+}
+
 TEST(TSniffJobText, DelimiterAsSessionFilesWriteIt) {
   EXPECT_EQ(TSniffJob::DelimiterText(u'\t'), "TAB");
   EXPECT_EQ(TSniffJob::DelimiterText(u' '), "WHITESPACE");
