@@ -18,7 +18,7 @@ cp "$work/block.csv" "$data"
 tail -n +2 "$work/block.csv" > "$work/body.csv"
 target=$((gib * 1024 * 1024 * 1024))
 while [ "$(stat -c %s "$data")" -lt "$target" ]; do cat "$work/body.csv" >> "$data"; done
-echo "file: $(du -h --apparent-size "$data" | cut -f1)"
+echo "file: $(stat -c %s "$data" | awk '{printf "%.2f GiB", $1 / 1073741824}')"
 sync
 # The first run meets a cold page cache for the file's first blocks; both are shown.
 for run in 1 2 3; do
