@@ -54,6 +54,27 @@ TEST_F(CliSniffTest, JsonForScripts) {
   EXPECT_THAT(run.Stdout, HasSubstr("\"samples\": [\"Müller & Söhne\", \"Acme, Inc.\"]"));
 }
 
+TEST_F(CliSniffTest, CommentLinesCodePagesAndNullTexts) {
+  // tzdata's country list: a block of "#" lines, then tab-separated codes and names.
+  const std::string table = Dir.Write("iso3166.tab",
+                                      "# ISO 3166 alpha-2 country codes\n#\n"
+                                      "#country-\n#code\tname of country\nAD\tAndorra\n"
+                                      "AE\tUnited Arab Emirates\nAF\tAfghanistan\n");
+  const test::TCliRun tab = test::RunCli({"sniff=" + table}, Dir.Path());
+  EXPECT_EQ(tab.Status, 0) << tab.Stderr;
+  EXPECT_THAT(tab.Stdout, HasSubstr("Character set: UTF-8\nStart row:     5 (after the comment lines)\n"
+                                    "Delimiter:     TAB\nQuote:         (none)\nHeader:        no\n"));
+
+  const std::string latin1 = Dir.Write("m.csv",
+                                       "id,name,weight\n1,M\xFCller,NA\n2,G\xF6\xDF"
+                                       "e,3.25\n3,Ona,NA\n");
+  const test::TCliRun ansi = test::RunCli({"sniff=" + latin1}, Dir.Path());
+  EXPECT_EQ(ansi.Status, 0) << ansi.Stderr;
+  EXPECT_THAT(ansi.Stdout, HasSubstr("Character set: Ansi\nDelimiter:     ,\n"));
+  EXPECT_THAT(ansi.Stdout, HasSubstr("  samples:     \"Müller\", \"Göße\", \"Ona\"\n"));
+  EXPECT_THAT(ansi.Stdout, HasSubstr("Column 3: weight\n  type:        decimal(3,2)\n  NULL text:   \"NA\"\n"));
+}
+
 TEST_F(CliSniffTest, Failures) {
   struct Row {
     const char* name;
