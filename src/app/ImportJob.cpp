@@ -125,7 +125,7 @@ void WritePlanSession(const TImportPlan& plan, TConvertSessionObjectFactory& fac
   TTxtParseOptions& parse = source->ParseOptions();
   const TTextLayout& layout = plan.Proposal.Layout;
   if (!layout.Charset.empty()) parse.EncodingName = layout.Charset;
-  parse.StartRow = 1;
+  parse.StartRow = layout.StartRow;
   parse.Delimiter = layout.Delimiter;
   parse.QuotedBy = layout.Quote;
   parse.Header = layout.Header;
@@ -140,6 +140,7 @@ void WritePlanSession(const TImportPlan& plan, TConvertSessionObjectFactory& fac
   for (std::size_t c = 0; c < plan.FieldNames.size(); ++c) {
     const TColumnProposal& column = plan.Proposal.Columns[c];
     if (!column.DateFormat.empty()) dest->DateFormats.Set(plan.FieldNames[c], column.DateFormat);
+    if (!column.NullText.empty()) dest->NullIfValues.Set(plan.FieldNames[c], column.NullText);
   }
 
   session->SaveToFile(sessionFile);

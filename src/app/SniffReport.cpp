@@ -97,6 +97,8 @@ std::string TSniffJob::PlainText(const TFileProposal& report) {
   std::string out;
   Line(out, "File:", report.FileName);
   Line(out, "Character set:", layout.Charset);
+  if (!layout.CharsetWarning.empty()) Line(out, "  warning:", layout.CharsetWarning);
+  if (layout.StartRow > 1) Line(out, "Start row:", std::to_string(layout.StartRow) + " (after the comment lines)");
   Line(out, "Delimiter:", layout.Delimiter == 0 ? "(none)" : DelimiterText(layout.Delimiter));
   Line(out, "Quote:", layout.Quote == 0 ? "(none)" : CharText(layout.Quote));
   Line(out, "Header:", YesNo(layout.Header));
@@ -108,6 +110,7 @@ std::string TSniffJob::PlainText(const TFileProposal& report) {
     out += "\nColumn " + std::to_string(++number) + ": " + column.Name + "\n";
     Line(out, "  type:", column.ProposedType);
     if (!column.DateFormat.empty()) Line(out, "  date format:", column.DateFormat + " (" + column.DBDateFormat + ")");
+    if (!column.NullText.empty()) Line(out, "  NULL text:", Shown(column.NullText));
     if (!column.NumberNotation.empty()) {
       Line(out, "  numbers:", column.NumberNotation + ": " + NotationText(column.NumberNotation));
     }
@@ -129,6 +132,8 @@ std::string TSniffJob::Json(const TFileProposal& report) {
   std::string out = "{\n";
   out += "  \"file\": " + JsonString(report.FileName) + ",\n";
   out += "  \"charset\": " + JsonString(layout.Charset) + ",\n";
+  if (!layout.CharsetWarning.empty()) out += "  \"charsetWarning\": " + JsonString(layout.CharsetWarning) + ",\n";
+  if (layout.StartRow > 1) out += "  \"startRow\": " + std::to_string(layout.StartRow) + ",\n";
   out += "  \"delimiter\": " + JsonOrNull(CharText(layout.Delimiter)) + ",\n";
   out += "  \"quote\": " + JsonOrNull(CharText(layout.Quote)) + ",\n";
   out += std::string("  \"header\": ") + (layout.Header ? "true" : "false") + ",\n";
@@ -144,6 +149,7 @@ std::string TSniffJob::Json(const TFileProposal& report) {
     out += ", \"dateFormat\": " + JsonOrNull(column.DateFormat);
     out += ", \"mysqlDateFormat\": " + JsonOrNull(column.DBDateFormat);
     out += ", \"numberNotation\": " + JsonOrNull(column.NumberNotation);
+    if (!column.NullText.empty()) out += ", \"nullText\": " + JsonString(column.NullText);
     out += ", \"otherNotationSamples\": [";
     for (std::size_t s = 0; s < column.OtherNotationSamples.size(); ++s) {
       out += (s == 0 ? "" : ", ") + JsonString(column.OtherNotationSamples[s]);

@@ -1,7 +1,9 @@
 #include "formats/DateFormatDetector.h"
 
 #include <charconv>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "formats/FormatText.h"
 #include "formats/Pcre.h"
@@ -11,7 +13,7 @@ namespace {
 
 // All rows in one alternation, each alternative ending with a mark that names its row. An
 // alternation tries its branches in order and every branch is anchored at the start, so the
-// branch that matches is the first row that matches on its own; one call replaces 88.
+// branch that matches is the first row that matches on its own; one call replaces all of them.
 const TPcrePattern& CombinedPattern() {
   static const TPcrePattern pattern = [] {
     std::string combined;
@@ -27,6 +29,18 @@ const TPcrePattern& CombinedPattern() {
   return pattern;
 }
 
+// Each row on its own, for the test of one row.
+const std::vector<std::unique_ptr<TPcrePattern>>& RowPatterns() {
+  static const std::vector<std::unique_ptr<TPcrePattern>> patterns = [] {
+    std::vector<std::unique_ptr<TPcrePattern>> rows;
+    for (const TDateFormatEntry& entry : DateFormatTable()) {
+      rows.push_back(std::make_unique<TPcrePattern>(entry.Pattern, PCRE2_ANCHORED | PCRE2_NO_AUTO_CAPTURE));
+    }
+    return rows;
+  }();
+  return patterns;
+}
+
 const std::string& CannotDetectName() {
   static const std::string name = kCannotDetect;
   return name;
@@ -37,6 +51,7 @@ const std::string& CannotDetectName() {
 struct TDateFormatDetector::TMatchBuffers {
   std::string Value;  // the value as the patterns see it
   TPcreMatchData Data;
+  std::vector<TPcreMatchData> RowData;  // per row, made on first use
 };
 
 TDateFormatDetector::TDateFormatDetector() : FBuffers(std::make_unique<TMatchBuffers>()) {
@@ -46,12 +61,29 @@ TDateFormatDetector::TDateFormatDetector() : FBuffers(std::make_unique<TMatchBuf
 
 TDateFormatDetector::~TDateFormatDetector() = default;
 
-int TDateFormatDetector::DetectFormatIndex(std::string_view value) {
+const std::string& TDateFormatDetector::Normalized(std::string_view value) {
   std::string& text = FBuffers->Value;
   text.assign(TrimView(value));
   UpperAsciiInPlace(text);
   formats::DequoteInPlace(text, '"');
   formats::DequoteInPlace(text, '\'');
+  return text;
+}
+
+bool TDateFormatDetector::Matches(std::string_view value, int row) {
+  const auto& patterns = RowPatterns();
+  if (row < 0 || static_cast<std::size_t>(row) >= patterns.size()) return false;
+  const std::string& text = Normalized(value);
+  if (text.empty()) return false;
+  auto& data = FBuffers->RowData;
+  if (data.empty()) data.resize(patterns.size());
+  const auto index = static_cast<std::size_t>(row);
+  if (!data[index]) data[index] = patterns[index]->NewMatchData();
+  return patterns[index]->Match(text, data[index].get());
+}
+
+int TDateFormatDetector::DetectFormatIndex(std::string_view value) {
+  const std::string& text = Normalized(value);
   if (text.empty() || !CombinedPattern().Match(text, FBuffers->Data.get())) return kNotDetected;
   const auto* mark = reinterpret_cast<const char*>(pcre2_get_mark(FBuffers->Data.get()));
   int row = kNotDetected;

@@ -21,9 +21,9 @@ struct TDateFormatEntry {
   std::string Pattern;
 };
 
-// The ordered format table (88 rows); the first row whose pattern matches wins.
+// The ordered format table (90 rows); the first row whose pattern matches wins.
 const std::vector<TDateFormatEntry>& DateFormatTable();
-inline constexpr std::size_t kDateFormatCount = 88;
+inline constexpr std::size_t kDateFormatCount = 90;
 
 // The time-zone pattern that the value rewriting removes from the end of a value.
 inline constexpr const char* kTrailingZonePattern = R"([+|-]?(2[0-4]|1[0-9]|0?[0-9]):?([0-5]?[0-9])?$)";
@@ -43,9 +43,13 @@ class TDateFormatDetector {
   const std::string& DetectFormat(std::string_view value);
   // The row of DateFormatTable() that matches first, or kNotDetected.
   int DetectFormatIndex(std::string_view value);
+  // Whether the value matches the pattern of that row of DateFormatTable() (any row, not only
+  // the first that matches).
+  bool Matches(std::string_view value, int row);
 
  private:
   struct TMatchBuffers;
+  const std::string& Normalized(std::string_view value);
   std::unique_ptr<TMatchBuffers> FBuffers;
 };
 

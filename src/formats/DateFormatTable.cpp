@@ -158,6 +158,10 @@ constexpr TRow kRows[] = {
     {"Excel Time", R"(^0\.(\d*)$)"},
     {"Excel Date", R"(^(\d{1,5})$)"},
     {"Excel DateTime", R"(^(\d{1,5})\.(\d*)$)"},
+    // Month names before the day without a comma; after every other row, so that no value
+    // changes its format.
+    {"mon dd yyyy", R"(^{MONTH_W_REG}\s+{DAY_REG}\s+{YEAR_4_REG}$)"},
+    {"mon-dd-yyyy", R"(^{MONTH_W_REG}-{DAY_REG}-{YEAR_4_REG}$)"},
 };
 
 static_assert(std::size(kRows) == kDateFormatCount);

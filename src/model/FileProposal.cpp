@@ -1,12 +1,17 @@
-// The proposals of a text file: the layout of the parse-options page, then types, date formats
-// and number notations from the sample rows read with it.
+// The proposals of a text file: the layout of the parse-options page, then types, date formats,
+// NULL texts and number notations from the sample read with it.
 #include "model/FileProposal.h"
 
 #include <string_view>
 
+#include "db/DBHelper.h"
+#include "formats/DateFormatDetector.h"
 #include "formats/DateFormatParser.h"
 #include "formats/NumberFormatParser.h"
+#include "tables/ColumnTypeProposal.h"
 #include "tables/TableStruct.h"
+#include "text/SampleLayout.h"
+#include "text/TextSample.h"
 #include "text/TxtReader.h"
 
 namespace corvina {
@@ -16,7 +21,9 @@ namespace {
 // The loading code's date parser, whose formats the proposals name.
 constexpr const char* kDBType = "Mysql";
 
-bool Considered(const std::string& value) { return !value.empty() && value != "N/A" && value != "n/a"; }
+bool Considered(const std::string& value, const std::string& nullText) {
+  return !value.empty() && value != "N/A" && value != "n/a" && value != nullText;
+}
 
 bool IsPlainNumberText(const std::string& value) {
   bool digit = false;
@@ -44,7 +51,7 @@ void ReadNumberNotation(const TSampleRows& rows, std::size_t column, const TNumb
   std::size_t numeric = 0;
   std::vector<std::string> others;
   for (const auto& row : rows) {
-    if (column >= row.size() || !Considered(row[column])) continue;
+    if (column >= row.size() || !Considered(row[column], out.NullText)) continue;
     const std::string& value = row[column];
     const TNumberFormat format = parser.Classify(value);
     const bool looksNumeric = LooksNumeric(value, format);
@@ -61,28 +68,11 @@ void ReadNumberNotation(const TSampleRows& rows, std::size_t column, const TNumb
   out.OtherNotationSamples = std::move(others);
 }
 
-TSampleRows ReadSamples(const std::string& fileName, const TTextLayout& layout, std::vector<std::string>& names) {
+// The reader's checks of the file (missing, empty), without reading it: a file without line
+// breaks would otherwise be read up to the reader's record limit.
+void CheckReadable(const std::string& fileName) {
   TTxtReader reader;
   reader.SetFileName(fileName);
-  reader.SetEncodingName(layout.Charset);
-  reader.SetStartRow(1);
-  reader.SetMultiLine(layout.MultiLine);
-  reader.SetDelimiter(layout.Delimiter);
-  reader.SetQuoteChar(layout.Quote);
-  reader.SetHasHeader(layout.Header);
-  reader.SetExpectedColumns(0);
-  reader.OpenForPreview(kProposalSampleRows);
-  TSampleRows rows;
-  const std::int32_t columns = reader.ColumnCount();
-  for (std::int32_t i = 0; i < columns; ++i) names.push_back(reader.ColumnName(i));
-  while (reader.HasNext() && static_cast<std::int32_t>(rows.size()) < kProposalSampleRows) {
-    std::vector<std::string> row;
-    for (std::int32_t i = 0; i < columns; ++i) row.push_back(reader.ColumnValue(i));
-    rows.push_back(std::move(row));
-    reader.Next();
-  }
-  reader.Close();
-  return rows;
 }
 
 }  // namespace
@@ -91,30 +81,41 @@ TFileProposal ProposeFileLayout(const std::string& fileName) {
   TFileProposal report;
   report.FileName = fileName;
   report.Layout = DetectTextLayout(fileName);
-  std::vector<std::string> names;
-  const TSampleRows rows = ReadSamples(fileName, report.Layout, names);
+  const TTextLayout& layout = report.Layout;
+  CheckReadable(fileName);
+  const TTextSample sample = ReadTextSample(fileName, layout.Charset, layout.StartRow);
+  const TSampleTable table = ReadSampleTable(sample, 0, layout.Delimiter, layout.Quote, layout.MultiLine, layout.Header,
+                                             0, TTextSample::kSampleLines);
+  const TSampleRows& rows = table.Rows;
   report.SampleRows = static_cast<std::int32_t>(rows.size());
 
-  TTableStruct table;
-  table.SetDBType(kDBType);
-  table.SetFieldNames(names);
-  table.ReadSourceSampleForFieldTypes(rows);
-  table.ReadSourceSampleForToFile(rows);
-  const std::vector<std::string> columnTypes = table.MapFieldTypes(table.FieldTypeNames());
+  TTableStruct tableStruct;
+  tableStruct.SetDBType(kDBType);
+  TDateFormatDetector dates;
   const TNumberFormatParser numbers;
-  for (std::size_t c = 0; c < names.size(); ++c) {
+  std::vector<std::string> columnTypes;
+  for (std::size_t c = 0; c < table.Names.size(); ++c) {
     TColumnProposal column;
-    column.Name = names[c];
-    for (const auto& row : rows) column.Samples.push_back(c < row.size() ? row[c] : std::string());
-    if (const std::string* dbFormat = table.DateFormats().Find(names[c])) {
-      column.DBDateFormat = *dbFormat;
-      column.DateFormat = table.DateParser().DetectColumnFormat(rows, c);
+    column.Name = table.Names[c];
+    for (std::size_t r = 0; r < rows.size() && r < static_cast<std::size_t>(kProposalSampleRows); ++r) {
+      column.Samples.push_back(c < rows[r].size() ? rows[r][c] : std::string());
+    }
+    const TColumnTypeProposal type = ProposeColumnType(rows, c, dates);
+    column.NullText = type.NullText;
+    if (!type.DateFormat.empty()) {
+      column.DateFormat = type.DateFormat;
+      column.DBDateFormat = tableStruct.DateParser().ToDBFormat(type.DateFormat);
     } else {
       ReadNumberNotation(rows, c, numbers, column);
     }
-    const std::string& entry = columnTypes[c];
-    column.ProposedType = entry.substr(entry.find('=') + 1);
+    columnTypes.push_back(column.Name + "=" + type.ColumnType);
     report.Columns.push_back(std::move(column));
+  }
+  // The row-size rule of the server, as for any new table.
+  TMysqlDBHelper().AdjustColumnTypes(columnTypes);
+  for (std::size_t c = 0; c < report.Columns.size(); ++c) {
+    const std::string& entry = columnTypes[c];
+    report.Columns[c].ProposedType = entry.substr(entry.find('=') + 1);
   }
   return report;
 }

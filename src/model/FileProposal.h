@@ -19,17 +19,19 @@ struct TColumnProposal {
   // by its first value and rewrites every later value by that rule.
   std::vector<std::string> OtherNotationSamples;
   std::string ProposedType;  // the column type of a new table
+  std::string NullText{};    // the token that stands for NULL in a number or date column
 };
 
 // The layout, the sample rows and the per-column proposals for a text file.
 struct TFileProposal {
   std::string FileName;
   TTextLayout Layout;
-  std::int32_t SampleRows = 0;
+  std::int32_t SampleRows = 0;  // rows of the sample the proposals were made from
   std::vector<TColumnProposal> Columns;
 };
 
-// Rows read for the proposals, as many as a session keeps as samples.
+// Sample values shown per column, as many rows as a session keeps as samples; the proposals are
+// made over the whole sample (about 1,000 lines or 1 MB).
 constexpr std::int32_t kProposalSampleRows = 10;
 
 // Detects the layout, reads the sample rows with it and proposes each column's type, date format

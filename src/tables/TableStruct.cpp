@@ -32,10 +32,17 @@ std::size_t CharacterCount(const std::string& text) {
   return count;
 }
 
+// A leading zero makes a code of the text ("08075"), which a number column would lose; "0" and
+// "0.5" are numbers.
+bool HasLeadingZero(std::string_view digits, char decimalSeparator) {
+  return digits.size() > 1 && digits[0] == '0' && digits[1] != decimalSeparator;
+}
+
 template <class Int>
 bool ReadsAsInteger(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   if (text.empty()) return false;
+  if (HasLeadingZero(text.front() == '-' ? text.substr(1) : text, '.')) return false;
   Int value{};
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   return ec == std::errc() && end == text.data() + text.size();
@@ -46,7 +53,15 @@ bool ReadsAsInteger(std::string_view text) {
 bool ReadsAsFloat(std::string_view text, char decimalSeparator) {
   text = TrimChars(text, " \t");
   if (!text.empty() && (text.front() == '+' || text.front() == '-')) text.remove_prefix(1);
-  return IsUnsignedDecimal(text, decimalSeparator);
+  return !HasLeadingZero(text, decimalSeparator) && IsUnsignedDecimal(text, decimalSeparator);
+}
+
+// A date format in the server's notation that reads a time of day too.
+bool HasTimeOfDay(const std::string& dbFormat) {
+  for (const char* token : {"%H", "%h", "%i", "%s"}) {
+    if (dbFormat.find(token) != std::string::npos) return true;
+  }
+  return dbFormat.find("ISODate") != std::string::npos;
 }
 
 template <class Test>
@@ -187,8 +202,8 @@ void TTableStruct::ReadSourceSampleForFieldTypes(const TSampleRows& rows) {
     const std::size_t column = ColumnOfField("ReadSourceSampleForFieldTypes", name, rows);
     if (sample_test::IsLongText(rows, column)) {
       FFieldTypes.Set(name, TFieldType::ftMemo);
-    } else if (!DetectedDateFormat(rows, column).empty()) {
-      FFieldTypes.Set(name, TFieldType::ftDateTime);
+    } else if (const std::string format = DetectedDateFormat(rows, column); !format.empty()) {
+      FFieldTypes.Set(name, HasTimeOfDay(format) ? TFieldType::ftDateTime : TFieldType::ftDate);
     } else if (sample_test::IsInteger(rows, column)) {
       FFieldTypes.Set(name, TFieldType::ftInteger);
     } else if (sample_test::IsFloat(rows, column, separator)) {

@@ -13,11 +13,13 @@ struct TTextLayout {
   bool Header = false;
   bool MultiLine = false;  // a quoted field runs over a line break
   std::int32_t ColumnCount = 0;
+  std::int32_t StartRow = 1;     // past a leading block of comment lines
+  std::string CharsetWarning{};  // set when the text reads cleanly under no candidate character set
 };
 
-// The wizard's detection on the first lines of the file, as the parse-options page starts
-// (Auto Detect character set, first line 1, delimiter ",", double quote, no header), and whether
-// a quoted field runs over a line break. Reads only the first lines, whatever the file's size.
+// The wizard's detection, as the parse-options page starts (first line 1, delimiter ",", double
+// quote, no header), with the character set proposed from the bytes. Reads only the sample
+// (about 1,000 lines or 1 MB), whatever the file's size.
 TTextLayout DetectTextLayout(const std::string& fileName);
 
 }  // namespace corvina

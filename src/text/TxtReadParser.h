@@ -26,9 +26,9 @@ class TReadParser : public TObject {
   std::string ClassName() const override { return "TReadParser"; }
 };
 
-// Proposes quote, delimiter, header flag and column count from the first lines of a file. A value
-// the user sets apart from the proposal stays fixed until the file, the encoding or the start
-// row changes.
+// Proposes quote, delimiter, header flag and column count from a sample of the file (about 1,000
+// lines or 1 MB from the start row). A value the user sets apart from the proposal stays fixed
+// until the file, the encoding or the start row changes.
 class TTxtReadParser final : public TReadParser {
  public:
   void Update(const TTxtParseParams& params);
@@ -37,6 +37,10 @@ class TTxtReadParser final : public TReadParser {
   char16_t DetectedDelimiter() const { return FDetectedDelimiter; }
   char16_t DetectedQuote() const { return FDetectedQuote; }
   std::int32_t DetectedColumnCount() const { return FDetectedColumnCount; }
+  // The start row past a leading block of comment lines ("#" first); the start row without one.
+  std::int32_t DetectedStartRow() const { return FDetectedStartRow; }
+  // A quoted value of the sample runs over a line break.
+  bool DetectedMultiLine() const { return FDetectedMultiLine; }
   const std::vector<std::string>& LastSplit() const { return FLastSplit; }
   const std::string& SampleLine1() const { return FSampleLine1; }
   const std::string& SampleLine2() const { return FSampleLine2; }
@@ -44,12 +48,7 @@ class TTxtReadParser final : public TReadParser {
 
  private:
   void Detect();
-  void DetectQuote();
-  void DetectDelimiter();
-  void DetectHeader();
-  void DetectColumnCount();
   void TrialRead();
-  void TrialSplit(const std::string& text, char16_t delimiter, char16_t quote);
   void AllFlags();
 
   std::string FFileName;
@@ -69,12 +68,13 @@ class TTxtReadParser final : public TReadParser {
   std::string FSampleLine1;
   std::string FSampleLine2;
   std::vector<std::string> FLastSplit;
-  TLineTextParser FParser;
 
   bool FDetectedHeader = false;
   char16_t FDetectedDelimiter = 0;
   char16_t FDetectedQuote = 0;
   std::int32_t FDetectedColumnCount = 0;
+  std::int32_t FDetectedStartRow = 0;
+  bool FDetectedMultiLine = false;
 };
 
 }  // namespace corvina

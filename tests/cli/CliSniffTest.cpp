@@ -37,7 +37,7 @@ TEST_F(CliSniffTest, PlainTextOnStdout) {
                                      "Columns:       4\n"
                                      "Sample rows:   2\n"));
   EXPECT_THAT(run.Stdout, HasSubstr("Column 2: order_date\n"
-                                    "  type:        datetime\n"
+                                    "  type:        date\n"
                                     "  date format: dd/mm/yyyy (%d/%m/%Y)\n"));
   EXPECT_THAT(run.Stdout, HasSubstr("Column 4: amount\n"
                                     "  type:        varchar(255)\n"
@@ -49,9 +49,30 @@ TEST_F(CliSniffTest, JsonForScripts) {
   const test::TCliRun run = test::RunCli({"sniff=" + File, "format=json"}, Dir.Path());
   EXPECT_EQ(run.Status, 0) << run.Stderr;
   EXPECT_THAT(run.Stdout, StartsWith("{\n  \"file\": \"" + File + "\",\n  \"charset\": \"UTF-8\",\n"));
-  EXPECT_THAT(run.Stdout, HasSubstr("{\"name\": \"order_date\", \"proposedType\": \"datetime\", "
+  EXPECT_THAT(run.Stdout, HasSubstr("{\"name\": \"order_date\", \"proposedType\": \"date\", "
                                     "\"dateFormat\": \"dd/mm/yyyy\", \"mysqlDateFormat\": \"%d/%m/%Y\""));
   EXPECT_THAT(run.Stdout, HasSubstr("\"samples\": [\"Müller & Söhne\", \"Acme, Inc.\"]"));
+}
+
+TEST_F(CliSniffTest, CommentLinesCodePagesAndNullTexts) {
+  // tzdata's country list: a block of "#" lines, then tab-separated codes and names.
+  const std::string table = Dir.Write("iso3166.tab",
+                                      "# ISO 3166 alpha-2 country codes\n#\n"
+                                      "#country-\n#code\tname of country\nAD\tAndorra\n"
+                                      "AE\tUnited Arab Emirates\nAF\tAfghanistan\n");
+  const test::TCliRun tab = test::RunCli({"sniff=" + table}, Dir.Path());
+  EXPECT_EQ(tab.Status, 0) << tab.Stderr;
+  EXPECT_THAT(tab.Stdout, HasSubstr("Character set: UTF-8\nStart row:     5 (after the comment lines)\n"
+                                    "Delimiter:     TAB\nQuote:         (none)\nHeader:        no\n"));
+
+  const std::string latin1 = Dir.Write("m.csv",
+                                       "id,name,weight\n1,M\xFCller,NA\n2,G\xF6\xDF"
+                                       "e,3.25\n3,Ona,NA\n");
+  const test::TCliRun ansi = test::RunCli({"sniff=" + latin1}, Dir.Path());
+  EXPECT_EQ(ansi.Status, 0) << ansi.Stderr;
+  EXPECT_THAT(ansi.Stdout, HasSubstr("Character set: Ansi\nDelimiter:     ,\n"));
+  EXPECT_THAT(ansi.Stdout, HasSubstr("  samples:     \"Müller\", \"Göße\", \"Ona\"\n"));
+  EXPECT_THAT(ansi.Stdout, HasSubstr("Column 3: weight\n  type:        decimal(3,2)\n  NULL text:   \"NA\"\n"));
 }
 
 TEST_F(CliSniffTest, Failures) {

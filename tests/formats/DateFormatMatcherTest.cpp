@@ -27,7 +27,7 @@ TEST_F(DateFormatMatcherTest, FileMatcherProposesDetectedFormats) {
   EXPECT_EQ(matcher.Match("when", 0, {{"43831"}}), "");   // serial numbers
   EXPECT_EQ(matcher.Match("when", 0, {{"43831.5"}}), "");
   EXPECT_EQ(matcher.Match("when", 0, {}), "");
-  EXPECT_EQ(matcher.FormatChoices().size(), 82U);
+  EXPECT_EQ(matcher.FormatChoices().size(), 84U);
 }
 
 TEST_F(DateFormatMatcherTest, TableMatcherProposesForDateFieldsOnly) {

@@ -15,7 +15,7 @@ TEST(TDateFormatParser, KeepsTheSystemNotation) {
   EXPECT_EQ(parser.DetectValueDBFormat("31.01.2020"), "dd.mm.yyyy");
   EXPECT_EQ(parser.DetectValueDBFormat("hello"), "yyyy-mm-dd hh24:mi:ss");
   EXPECT_EQ(parser.DetectColumnDBFormat({{"31.01.2020"}}, 0), "dd.mm.yyyy");
-  ASSERT_EQ(parser.FormatChoices().size(), 89U);
+  ASSERT_EQ(parser.FormatChoices().size(), 91U);
   EXPECT_EQ(parser.FormatChoices()[0], "Auto Detect");
   EXPECT_FALSE(parser.IsSpecialFormat("dy, dd mon yyyy"));
 }

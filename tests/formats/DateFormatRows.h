@@ -18,7 +18,7 @@ struct TDateFormatRow {
 };
 
 // Values chosen so that no earlier row of the table matches them.
-inline constexpr std::array<TDateFormatRow, 88> kDateFormatRows = {{
+inline constexpr std::array<TDateFormatRow, 90> kDateFormatRows = {{
     {1, "dd/mon/yyyy:hh24:mi:ss TZR", "10/Oct/2000:13:55:36 -0700", "%d/%M/%Y:%H:%i:%s TZR", "%d/%M/%Y:%H:%i:%s",
      "10/oct/2000:13:55:36 ", "2000-10-10 13:55:36"},
     {2, "mon dd yyyy hh:miAM", "Jan 31 2020 10:20AM", "%M %d %Y %h:%i%p", "%M %d %Y %h:%i%p", "jan 31 2020 10:20AM",
@@ -162,6 +162,8 @@ inline constexpr std::array<TDateFormatRow, 88> kDateFormatRows = {{
     {87, "Excel Date", "43831", "Excel Date", "%Y-%m-%d", "2020-01-01", "2020-01-01"},
     {88, "Excel DateTime", "43831.5", "Excel DateTime", "%Y-%m-%d %H:%i:%s", "2020-01-01 12:00:00",
      "2020-01-01 12:00:00"},
+    {89, "mon dd yyyy", "Jan 31 2020", "%M %d %Y", "%M %d %Y", "jan 31 2020", "2020-01-31"},
+    {90, "mon-dd-yyyy", "Jan-31-2020", "%M-%d-%Y", "%M-%d-%Y", "jan-31-2020", "2020-01-31"},
 }};
 
 }  // namespace corvina::test

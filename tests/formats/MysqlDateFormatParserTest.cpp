@@ -39,10 +39,10 @@ TEST(TMysqlDateFormatParser, DatabaseFormsMapBackToTheLastRowOfTheirForm) {
 TEST(TMysqlDateFormatParser, OffersAutoDetectAndTheDistinctForms) {
   const TMysqlDateFormatParser parser(LocaleSettings::English());
   const auto& choices = parser.FormatChoices();
-  ASSERT_EQ(choices.size(), 82U);
+  ASSERT_EQ(choices.size(), 84U);
   EXPECT_EQ(choices[0], "Auto Detect");
   EXPECT_EQ(choices[1], "%d/%M/%Y:%H:%i:%s TZR");
-  EXPECT_EQ(choices.back(), "Excel DateTime");
+  EXPECT_EQ(choices.back(), "%M-%d-%Y");
 }
 
 TEST(TMysqlDateFormatParser, SqlFormatsOfTheNamedExamples) {

@@ -224,7 +224,7 @@ TEST(TFileSourceOptions, DescribeStructureInfersFieldTypesFromTheSample) {
   test::TMemorySourceOptions options({"n", "when", "text"}, {{"12", "2021-03-04", "x"}, {"N/A", "2021-03-05", "y"}});
   options.ReadSample();
   options.DescribeStructure();
-  EXPECT_THAT(options.TableStruct().FieldTypeNames(), ElementsAre("n=ftInteger", "when=ftDateTime", "text=ftString"));
+  EXPECT_THAT(options.TableStruct().FieldTypeNames(), ElementsAre("n=ftInteger", "when=ftDate", "text=ftString"));
 }
 
 TEST(TFileSourceOptions, OneToOneSamenessLooksAtTheUrlWhenThereIsOne) {

@@ -41,7 +41,11 @@ TEST_F(TableStructTest, FieldTypesFromSamples) {
       {"float", {"1.5", "2"}, TFieldType::ftFloat},
       {"bigWholeNumbers", {"3000000000", "4000000000"}, TFieldType::ftFloat},
       {"longTextWinsOverDates", {"2020-01-31", longText, "2020-02-01"}, TFieldType::ftMemo},
-      {"dates", {"31/01/2020", "01/02/2020"}, TFieldType::ftDateTime},
+      {"datesWithoutTime", {"31/01/2020", "01/02/2020"}, TFieldType::ftDate},
+      {"datesWithTime", {"2020-01-31 10:20:30", "2020-02-01 11:00:00"}, TFieldType::ftDateTime},
+      {"postCodesWithLeadingZeros", {"08075", "10115"}, TFieldType::ftString},
+      {"decimalsWithLeadingZeros", {"007.5", "1.5"}, TFieldType::ftString},
+      {"zeroAndZeroPointFive", {"0", "0.5"}, TFieldType::ftFloat},
       {"text", {"abc", "12"}, TFieldType::ftString},
   };
   for (const Row& row : rows) {

@@ -9,7 +9,7 @@
 namespace corvina {
 namespace {
 
-// The wizard's first-pass proposal, on the first two lines.
+// The wizard's first-pass proposal on small files.
 TEST(DetectTextLayout, ProposesTheLayoutOfTheFirstLines) {
   struct Row {
     const char* name;
@@ -22,8 +22,8 @@ TEST(DetectTextLayout, ProposesTheLayoutOfTheFirstLines) {
   } rows[] = {
       {"comma with header", "id,name,amount\n1,Bob,3\n", u',', 0, true, 3, false},
       {"quote seen on the second line", "id,name,amount\n1,\"Bob\",3\n", u',', u'"', true, 3, false},
-      {"semicolon wins", "a;b;c\n1;2;3\n", u';', 0, false, 3, false},
-      {"semicolon wins over comma", "a,b;c\n1,2;3\n", u';', 0, false, 2, false},
+      {"semicolon wins", "a;b;c\n1;2;3\n", u';', 0, true, 3, false},
+      {"semicolon wins over comma", "a,b;c\n1,2;3\n", u';', 0, true, 2, false},
       {"quoted first line", "\"x\",\"y\"\n", u',', u'"', false, 2, false},
       {"single quotes", "'x','y'\n", u',', u'\'', false, 2, false},
       {"pipe", "a|b|c\n", u'|', 0, false, 3, false},

@@ -35,7 +35,7 @@ struct TDetectCase {
 const TDetectCase kDetectCases[] = {
     {"HeaderAndPlainRecord", "id,name,amount\n1,Bob,3\n", u',', u',', 0, true, 3},
     {"QuoteFoundInTheFirstRecordAfterHeader", "id,name,amount\n1,\"Bob\",3\n", u',', u',', u'"', true, 3},
-    {"SemicolonWhateverTheCurrentDelimiter", "a;b;c\n1;2;3\n", u'|', u';', 0, false, 3},
+    {"SemicolonWhateverTheCurrentDelimiter", "a;b;c\n1;2;3\n", u'|', u';', 0, true, 3},
     {"SemicolonWinsOverComma", "a,b;c\n", u',', u';', 0, false, 2},
     {"DoubleQuotedValues", "\"x\",\"y\"\n", u',', u',', u'"', false, 2},
     {"ApostropheQuotesAndBar", "'x'|'y'\n", u'|', u'|', u'\'', false, 2},
