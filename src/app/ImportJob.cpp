@@ -140,7 +140,9 @@ void WritePlanSession(const TImportPlan& plan, TConvertSessionObjectFactory& fac
   for (std::size_t c = 0; c < plan.FieldNames.size(); ++c) {
     const TColumnProposal& column = plan.Proposal.Columns[c];
     if (!column.DateFormat.empty()) dest->DateFormats.Set(plan.FieldNames[c], column.DateFormat);
-    if (!column.NullText.empty()) dest->NullIfValues.Set(plan.FieldNames[c], column.NullText);
+    // A text holding a separator of "DestFields" could not be saved: such a column gets no NULL text.
+    if (!column.NullText.empty() && column.NullText.find_first_of("|#,") == std::string::npos)
+      dest->NullIfValues.Set(plan.FieldNames[c], column.NullText);
   }
 
   session->SaveToFile(sessionFile);
