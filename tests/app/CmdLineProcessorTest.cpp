@@ -176,7 +176,7 @@ TEST_F(TCmdLineProcessorTest, JobMessages) {
        1},
       {"empty job value is no job",
        {"session=", "unknown=1", "noequals"},
-       {"[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help)."},
+       {"[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff=, import= (see --help)."},
        1},
       {"sniff of a missing file",
        {"sniff=" + Dir.File("none.csv")},
@@ -261,7 +261,7 @@ TEST_F(TCmdLineProcessorTest, MistakesInTheArgumentsAreNamedBeforeAnyLogon) {
     return args;
   };
   const std::string noJob =
-      "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help).\n";
+      "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff=, import= (see --help).\n";
   const struct {
     const char* name;
     std::vector<std::string> args;

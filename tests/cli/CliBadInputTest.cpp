@@ -145,7 +145,7 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        [&] { return WithLogon({"sesion=" + Dir.Write("typo.ldr", FileSessionLoad(GoodData("typo.csv"), table))}); },
        1,
        {"[warn]\tArgument \"sesion\" is ignored: the name is not known (see --help).\n",
-        "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff= (see --help).\n"},
+        "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff=, import= (see --help).\n"},
        "0"},
       {"log file in a folder that does not exist",
        [&] {

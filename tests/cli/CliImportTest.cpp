@@ -49,7 +49,7 @@ TEST_F(CliImportTest, ImportsIntoANewTableAndTheSavedSessionLoadsItAgain) {
       WithLogon({"import=" + data, "table=" + table, "load_type=replace", "save=" + session, "password=" + Db.Password}),
       Dir.Path());
   EXPECT_EQ(run.Status, 2) << run.Stderr;  // the row with 29/02/2026 is rejected
-  EXPECT_THAT(ColumnTypes(table), HasSubstr("order_id bigint(20),"));
+  EXPECT_THAT(ColumnTypes(table), HasSubstr("order_id int(11),order_date date,"));
   const std::string loaded = Rows(table);
   EXPECT_EQ(loaded, "1/Müller & Söhne,2/Acme,4/O'Brien \"The Builder\"");
 

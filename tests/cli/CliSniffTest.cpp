@@ -87,7 +87,7 @@ TEST_F(CliSniffTest, Failures) {
       {"empty file",
        {"sniff=" + Dir.Write("empty.csv", "")},
        "[error]\tThe file is empty: " + Dir.File("empty.csv") + "\n"},
-      {"unknown format", {"sniff=" + File, "format=xml"}, "[error]\tunknown format: xml (text or json)\n"},
+      {"unknown format", {"sniff=" + File, "format=xml"}, "[error]\tunknown format: xml (text, json or sql)\n"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
