@@ -2,11 +2,13 @@
 
 #include "base/Errors.h"
 #include "base/RttiUtil.h"
+#include "db/DBHelper.h"
 #include "db/DBObjectFactory.h"
 #include "db/SqlExecutor.h"
+#include "formats/DateFormatDetector.h"
 #include "model/SourceOptions.h"
+#include "tables/ColumnTypeProposal.h"
 #include "tables/TableCreator.h"
-#include "tables/TableStruct.h"
 
 namespace corvina {
 
@@ -39,12 +41,13 @@ TDestTableCreator::~TDestTableCreator() = default;
 bool TDestTableCreator::Run() {
   if (FSource == nullptr) throw Error("No source to create a table for");
   if (!FCommand) FCommand = std::make_unique<TCreateTableCommand>(FDestFactory);
-  // A structure of its own: the source's column selection stays as the user made it.
-  TTableStruct structure;
-  structure.SetDBType(FDestFactory.KindText());
-  structure.SetFieldNames(FSource->SourceColumns);
-  structure.ReadSourceSampleForFieldTypes(FSource->SampleRows());
-  return FCommand->Run(FSchema, FSource->SourceName, structure.MapFieldTypes(structure.FieldTypeNames()));
+  // The same proposal as the command line's, over the rows the source page has read already.
+  TDateFormatDetector dates;
+  std::vector<std::string> nameTypes;
+  for (std::size_t c = 0; c < FSource->SourceColumns.size(); ++c)
+    nameTypes.push_back(FSource->SourceColumns[c] + "=" + ProposeColumnType(FSource->SampleRows(), c, dates).ColumnType);
+  FCommand->Creator().Helper().AdjustColumnTypes(nameTypes);
+  return FCommand->Run(FSchema, FSource->SourceName, nameTypes);
 }
 
 std::string TDestTableCreator::NewTableName() const { return FCommand ? FCommand->NewTableName() : std::string(); }
