@@ -72,9 +72,8 @@ void AddTableShots(TShotList& shots) {
                      delete design;
                      return message;
                    }});
-  shots.push_back({"options", []() -> QWidget* {
-                     return new TLoadOptionDlg(Creator().FieldTypeModes(), "text", nullptr);
-                   }});
+  shots.push_back(
+      {"options", []() -> QWidget* { return new TLoadOptionDlg(Creator().FieldTypeModes(), "text", nullptr); }});
   shots.push_back({"table_struct", []() -> QWidget* {
                      // "View Table Struct" on the demo's orders, as the tree shows it.
                      TDBObjectFactory& factory = DemoFactory();

@@ -276,8 +276,8 @@ void TDBObjectView::ViewTableStruct() {
   }
   const TTableInfo structure = FDictionary->GetTableInfo(ShownSchema(), table);
   if (!FStructDialog) {
-    FStructCreator = TRttiUtil::CastTo<TTableCreator>(TDBObjectFactory::CreateTableCreator(FFactory->KindText()),
-                                                      "TTableCreator");
+    FStructCreator =
+        TRttiUtil::CastTo<TTableCreator>(TDBObjectFactory::CreateTableCreator(FFactory->KindText()), "TTableCreator");
     FStructDialog = TRttiUtil::CreateAs<TCreateTableDialog>(TCreateTableDialog::kClassName, "TCreateTableDialog");
     FStructDialog->SetTypeObject(FStructCreator.get());
     FStructDialog->SetViewOnly(true);

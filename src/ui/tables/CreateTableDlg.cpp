@@ -3,7 +3,6 @@
 #include <Qsci/qsciscintilla.h>
 
 #include <QComboBox>
-#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,6 +17,7 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "base/Errors.h"
 #include "db/DBDictionary.h"

@@ -37,9 +37,9 @@ class TCreateTableDlgTest : public ::testing::Test {
     RegisterStartupClasses();
     Factory = std::make_unique<TDBObjectFactory>("Mysql");
     if (!Ready) return;
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Ready =
+        Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
+                                           "username=" + Db.User, "password=" + Db.Password, "database=" + Db.Schema});
     Creator.SetExecutor(Factory->SqlExecutor());
     Dialog.SetTypeObject(&Creator);
     Dialog.SetDictionary(Factory->Dictionary());
@@ -54,7 +54,8 @@ class TCreateTableDlgTest : public ::testing::Test {
     query.SetSQL(
         "select concat(column_name, ' ', column_type, ' ', is_nullable, ' ', column_key, ' ', "
         "coalesce(column_default, '-'), ' ', extra) from information_schema.columns "
-        "where table_schema = '" + Db.Schema + "' and table_name = '" + Table + "' order by ordinal_position");
+        "where table_schema = '" +
+        Db.Schema + "' and table_name = '" + Table + "' order by ordinal_position");
     query.Open();
     std::vector<std::string> rows;
     while (!query.Eof()) {
@@ -73,12 +74,8 @@ class TCreateTableDlgTest : public ::testing::Test {
     return Scalar("select count(distinct index_name) from information_schema.statistics where table_schema = '" +
                   Db.Schema + "' and table_name = '" + Table + "'");
   }
-  QTableWidgetItem* Cell(int row, TColumnCell cell) {
-    return Dialog.ColumnGrid()->item(row, static_cast<int>(cell));
-  }
-  void Type(QTableWidget* grid, int row, int cell, const char* text) {
-    grid->item(row, cell)->setText(text);
-  }
+  QTableWidgetItem* Cell(int row, TColumnCell cell) { return Dialog.ColumnGrid()->item(row, static_cast<int>(cell)); }
+  void Type(QTableWidget* grid, int row, int cell, const char* text) { grid->item(row, cell)->setText(text); }
   // Clicks OK; the "Sql Message" window that may follow is read and closed.
   void ClickOk() {
     SqlMessageShown = false;
@@ -187,9 +184,9 @@ TEST_F(TCreateTableDlgTest, ADesignMadeWithClicksBecomesTheTableInTheCatalogue) 
   EXPECT_NE(SqlMessageStatements.find("ix_customer"), std::string::npos);
   EXPECT_TRUE(Dialog.Result());
   EXPECT_FALSE(Dialog.isVisible()) << "a successful create closes the dialog";
-  EXPECT_EQ(Columns(), (std::vector<std::string>{"order_id int(11) NO PRI - auto_increment",
-                                                 "amount decimal(18,2) YES  NULL ",
-                                                 "customer varchar(255) NO UNI 'O''Neil' "}));
+  EXPECT_EQ(Columns(),
+            (std::vector<std::string>{"order_id int(11) NO PRI - auto_increment", "amount decimal(18,2) YES  NULL ",
+                                      "customer varchar(255) NO UNI 'O''Neil' "}));
   EXPECT_EQ(Scalar("select table_collation from information_schema.tables where table_schema = '" + Db.Schema +
                    "' and table_name = '" + Table + "'"),
             "utf8mb4_general_ci");

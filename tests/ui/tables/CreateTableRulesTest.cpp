@@ -38,13 +38,18 @@ TEST(CreateTableRulesTest, OkChecksInOrderAndTheFirstFailureWins) {
   const int name = static_cast<int>(TColumnCell::Name);
   const Case cases[] = {
       {"Valid", [](TTableDesign&) {}, "", TDesignPlace::None, -1, 0},
-      {"BlankTable", [](TTableDesign& d) { d.TableName = "  "; }, "Please input Table Name", TDesignPlace::TableName, -1, 0},
-      {"BlankTableBeforeNoColumns", [](TTableDesign& d) { d.TableName = ""; d.Columns.clear(); },
+      {"BlankTable", [](TTableDesign& d) { d.TableName = "  "; }, "Please input Table Name", TDesignPlace::TableName,
+       -1, 0},
+      {"BlankTableBeforeNoColumns",
+       [](TTableDesign& d) {
+         d.TableName = "";
+         d.Columns.clear();
+       },
        "Please input Table Name", TDesignPlace::TableName, -1, 0},
       {"LongTable", [&](TTableDesign& d) { d.TableName = long65; }, "Table Name length can not > 64.",
        TDesignPlace::TableName, -1, 0},
-      {"TableWithNumberSign", [](TTableDesign& d) { d.TableName = "a#b"; },
-       "Table Name can not contain char \" # \".", TDesignPlace::TableName, -1, 0},
+      {"TableWithNumberSign", [](TTableDesign& d) { d.TableName = "a#b"; }, "Table Name can not contain char \" # \".",
+       TDesignPlace::TableName, -1, 0},
       {"NoColumns", [](TTableDesign& d) { d.Columns.clear(); }, "No Field, Please add", columns, -1, 0},
       {"BlankField", [](TTableDesign& d) { Row2(d).Name = " "; }, "Please input Field Name, Row: 2", columns, 1, name},
       {"FieldWithDollar", [](TTableDesign& d) { Row2(d).Name = "na$me"; },
@@ -53,26 +58,49 @@ TEST(CreateTableRulesTest, OkChecksInOrderAndTheFirstFailureWins) {
        1, name},
       {"NoType", [](TTableDesign& d) { Row2(d).Type = " "; }, "Please select Data Type, Row: 2", columns, 1,
        static_cast<int>(TColumnCell::Type)},
-      {"KeyOnText", [](TTableDesign& d) { Row2(d).Type = "text"; Row2(d).PrimaryKey = true; },
+      {"KeyOnText",
+       [](TTableDesign& d) {
+         Row2(d).Type = "text";
+         Row2(d).PrimaryKey = true;
+       },
        "can not set primary key to data type text", columns, 1, static_cast<int>(TColumnCell::PrimaryKey)},
-      {"KeyOnVarbinary", [](TTableDesign& d) { Row2(d).Type = "varbinary(50)"; Row2(d).PrimaryKey = true; },
+      {"KeyOnVarbinary",
+       [](TTableDesign& d) {
+         Row2(d).Type = "varbinary(50)";
+         Row2(d).PrimaryKey = true;
+       },
        "can not set primary key to data type varbinary(50)", columns, 1, static_cast<int>(TColumnCell::PrimaryKey)},
       {"DuplicateButForBlanks", [](TTableDesign& d) { Row2(d).Name = " id "; },
        "Duplicate column name \"id\" at row 1 and row 2", columns, 1, name},
       {"DuplicateButForCase", [](TTableDesign& d) { Row2(d).Name = "ID"; },
        "Duplicate column name \"ID\" at row 1 and row 2", columns, 1, name},
-      {"EarlierRowFirst", [](TTableDesign& d) { d.Columns[0].Name = ""; Row2(d).Type = ""; },
+      {"EarlierRowFirst",
+       [](TTableDesign& d) {
+         d.Columns[0].Name = "";
+         Row2(d).Type = "";
+       },
        "Please input Field Name, Row: 1", columns, 0, name},
-      {"DefaultYesOnBit", [&](TTableDesign& d) { Row2(d).Type = "bit"; Row2(d).Default = "yes"; },
+      {"DefaultYesOnBit",
+       [&](TTableDesign& d) {
+         Row2(d).Type = "bit";
+         Row2(d).Default = "yes";
+       },
        creator.CheckDefaultValue("bit", "yes") + " Row: 2", columns, 1, static_cast<int>(TColumnCell::Default)},
       {"BlankIndex", [](TTableDesign& d) { d.Indexes[0].Name = ""; }, "Please input Index Name, Row: 1", indexes, 0, 0},
       {"IndexWithHyphen", [](TTableDesign& d) { d.Indexes[0].Name = "ix-name"; },
        "Index Name can not contain char \" - \". Row: 1", indexes, 0, 0},
       {"IndexWithoutColumns", [](TTableDesign& d) { d.Indexes[0].Columns = " "; }, "Please input Columns, Row: 1",
        indexes, 0, static_cast<int>(TIndexCell::Columns)},
-      {"DuplicateIndex", [](TTableDesign& d) { d.Indexes.push_back({"IX_NAME ", "id", "UNIQUE"}); },
+      {"DuplicateIndex",
+       [](TTableDesign& d) {
+         d.Indexes.push_back({"IX_NAME ", "id", "UNIQUE"});
+       },
        "Duplicate index name \"IX_NAME\" at row 1 and row 2", indexes, 1, 0},
-      {"ColumnsBeforeIndexes", [](TTableDesign& d) { d.Indexes[0].Name = ""; Row2(d).Type = ""; },
+      {"ColumnsBeforeIndexes",
+       [](TTableDesign& d) {
+         d.Indexes[0].Name = "";
+         Row2(d).Type = "";
+       },
        "Please select Data Type, Row: 2", columns, 1, static_cast<int>(TColumnCell::Type)},
   };
   ASSERT_FALSE(creator.CheckDefaultValue("bit", "yes").empty());
@@ -114,9 +142,8 @@ TEST(CreateTableRulesTest, TheDesignBecomesTrimmedTableInfoWithFlags) {
 TEST(CreateTableRulesTest, AProposalCleansNamesKeepsThemApartAndAutoDetectRestoresItsTypes) {
   const TMysqlTableCreator creator;
   TNameValueList detected;
-  std::vector<TColumnRow> rows =
-      TCreateTableRules::ProposedRows(creator, {"Order Id=int", "order id=", "items.item.name=date", "a=b=text"},
-                                      detected);
+  std::vector<TColumnRow> rows = TCreateTableRules::ProposedRows(
+      creator, {"Order Id=int", "order id=", "items.item.name=date", "a=b=text"}, detected);
   ASSERT_EQ(rows.size(), 4u);
   EXPECT_EQ(rows[0], (TColumnRow{"order_id", "int", "", false, false, false}));
   EXPECT_EQ(rows[1].Name, "order_id_001") << "a repeat takes the unique-name rule";

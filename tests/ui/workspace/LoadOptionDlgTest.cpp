@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
 #include "app/AppSettings.h"
 #include "app/ClassRegistration.h"

@@ -113,8 +113,8 @@ std::string PlacedName(const TTableCreator& creator, const std::string& raw, con
 }  // namespace
 
 const char* TCreateTableRules::ColumnHeader(TColumnCell cell) {
-  static const char* const kHeaders[kColumnCellCount] = {"Field Name",  "Data Type",  "Default ",
-                                                         "Not Null",    "Primary Key", "Auto Increament"};
+  static const char* const kHeaders[kColumnCellCount] = {"Field Name", "Data Type",   "Default ",
+                                                         "Not Null",   "Primary Key", "Auto Increament"};
   return kHeaders[static_cast<int>(cell)];
 }
 
@@ -159,7 +159,8 @@ TTableInfo TCreateTableRules::BuildTableInfo(const TTableDesign& design) {
   for (const TIndexRow& index : design.Indexes) {
     const std::string name = TrimCopy(index.Name);
     info.IndexColumnLists.Set(name, TrimCopy(index.Columns));
-    info.IndexKinds.Set(name, TrimCopy(index.Kind) == TTableInfo::kUnique ? TTableInfo::kUnique : TTableInfo::kNonUnique);
+    info.IndexKinds.Set(name,
+                        TrimCopy(index.Kind) == TTableInfo::kUnique ? TTableInfo::kUnique : TTableInfo::kNonUnique);
   }
   return info;
 }
@@ -201,8 +202,7 @@ std::vector<TColumnRow> TCreateTableRules::StructureRows(const TTableCreator& cr
   return rows;
 }
 
-std::vector<TIndexRow> TCreateTableRules::StructureIndexes(const TTableCreator& creator,
-                                                           const TTableInfo& structure) {
+std::vector<TIndexRow> TCreateTableRules::StructureIndexes(const TTableCreator& creator, const TTableInfo& structure) {
   std::vector<TIndexRow> rows;
   for (const auto& [name, columns] : structure.IndexColumnLists.Items()) {
     rows.push_back({name, creator.NormalizeName(columns), structure.IndexKinds.Value(name)});

@@ -51,8 +51,8 @@ enum class TDesignPlace : std::uint8_t { None, TableName, Columns, Indexes };
 struct TDesignProblem {
   std::string Message;  // empty: the design is valid
   TDesignPlace Place = TDesignPlace::None;
-  int Row = -1;   // 0-based row of the grid
-  int Cell = 0;   // TColumnCell or TIndexCell
+  int Row = -1;  // 0-based row of the grid
+  int Cell = 0;  // TColumnCell or TIndexCell
   bool Valid() const { return Message.empty(); }
 };
 
