@@ -185,7 +185,7 @@ TEST_F(TCreateTableDlgTest, ADesignMadeWithClicksBecomesTheTableInTheCatalogue) 
   EXPECT_TRUE(Dialog.Result());
   EXPECT_FALSE(Dialog.isVisible()) << "a successful create closes the dialog";
   EXPECT_EQ(Columns(),
-            (std::vector<std::string>{"order_id int(11) NO PRI - auto_increment", "amount decimal(18,2) YES  NULL ",
+            (std::vector<std::string>{"order_id int(11) NO PRI - auto_increment", "Amount decimal(18,2) YES  NULL ",
                                       "customer varchar(255) NO UNI 'O''Neil' "}));
   EXPECT_EQ(Scalar("select table_collation from information_schema.tables where table_schema = '" + Db.Schema +
                    "' and table_name = '" + Table + "'"),
