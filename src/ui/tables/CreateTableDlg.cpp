@@ -492,16 +492,24 @@ void TCreateTableDlg::Ok() {
     CurrentUserPrompt().ShowMessage(e.what());
     return;
   }
+  // An index statement that fails after the CREATE leaves the table made: the outcome is then
+  // what the catalogue says, not the error.
+  const bool existed = TableExists();
   std::string error;
   try {
     FResult = FCreator->CreateTable();
   } catch (const Error& e) {
     error = e.what();
+    FResult = !existed && TableExists();
   }
   // Only the CREATE ran when it failed; the indexes follow a table that exists.
   const std::string statements = FResult ? FCreator->FullSqlText() : FCreator->CreateTableText() + ";";
   FSqlMessage->ShowResult(FResult, statements, error);
   if (FResult) accept();
+}
+
+bool TCreateTableDlg::TableExists() const {
+  return FDictionary != nullptr && !FDictionary->GetFieldNames(FDesignInfo.SchemaName, FDesignInfo.TableName).empty();
 }
 
 void TCreateTableDlg::Cancel() {

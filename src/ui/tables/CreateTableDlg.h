@@ -89,6 +89,7 @@ class TCreateTableDlg final : public QDialog, public TCreateTableDialog {
   void SelectPage(TDesignPlace page);
   std::string SqlText();
   void ResetView();
+  bool TableExists() const;
 
   TTableCreator* FCreator = nullptr;     // borrowed
   TDBDictionary* FDictionary = nullptr;  // borrowed

@@ -214,6 +214,23 @@ TEST_F(TCreateTableDlgTest, ARefusedCreateKeepsTheDialogOpenWithTheDesignAndRuns
   EXPECT_EQ(Columns(), (std::vector<std::string>{"x int(11) YES  NULL "}));
 }
 
+TEST_F(TCreateTableDlgTest, AnIndexRefusedAfterTheCreateStillReportsTheTableAsCreated) {
+  ASSERT_TRUE(Ready);
+  Dialog.show();
+  Propose();
+  Dialog.InsertRow(TDesignPlace::Indexes);
+  Type(Dialog.IndexGrid(), 0, 0, "ix_nope");
+  Type(Dialog.IndexGrid(), 0, 1, "nope");
+  ClickOk();
+  ASSERT_TRUE(SqlMessageShown);
+  EXPECT_EQ(SqlMessageText, "Table created.");
+  EXPECT_NE(SqlMessageError.find("nope"), std::string::npos) << SqlMessageError;
+  EXPECT_TRUE(Dialog.Result());
+  EXPECT_FALSE(Dialog.isVisible());
+  EXPECT_EQ(Columns().size(), 3u);
+  EXPECT_EQ(IndexCount(), "0");
+}
+
 TEST_F(TCreateTableDlgTest, ViewOnlyShowsTheStructureAndOkCreatesNothing) {
   ASSERT_TRUE(Ready);
   Factory->Connection()->ExecSQL("create table `" + Db.Schema + "`.`" + Table +
