@@ -203,8 +203,14 @@ QWidget* TCreateTableDlg::BuildColumnsPage() {
   for (int i = 0; i < kColumnCellCount; ++i) headers << TCreateTableRules::ColumnHeader(static_cast<TColumnCell>(i));
   FColumns->setHorizontalHeaderLabels(headers);
   FColumns->setItemDelegateForColumn(Cell(TColumnCell::Type), new TListDelegate(true, FColumns));
-  FColumns->horizontalHeader()->setSectionResizeMode(Cell(TColumnCell::Name), QHeaderView::Stretch);
+  QHeaderView* header = FColumns->horizontalHeader();
+  header->setSectionResizeMode(Cell(TColumnCell::Name), QHeaderView::Stretch);
+  // The check boxes take their captions' width, so "Auto Increament" is never cut.
+  for (const TColumnCell cell : {TColumnCell::NotNull, TColumnCell::PrimaryKey, TColumnCell::AutoIncrement}) {
+    header->setSectionResizeMode(Cell(cell), QHeaderView::ResizeToContents);
+  }
   FColumns->setColumnWidth(Cell(TColumnCell::Type), 150);
+  FColumns->setColumnWidth(Cell(TColumnCell::Default), 110);
   connect(FColumns, &QTableWidget::cellChanged, this, [this](int row, int cell) { ColumnItemChanged(row, cell); });
   QWidget* page = BuildGridPage(FColumns, FInsertColumn, FDeleteColumn, TDesignPlace::Columns);
   FInsertColumn->setObjectName("btnInsertColumn");

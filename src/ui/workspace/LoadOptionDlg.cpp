@@ -44,7 +44,7 @@ TLoadOptionDlg::TLoadOptionDlg(const std::vector<std::string>& candidates, const
   layout->addLayout(form);
   layout->addStretch(1);
   layout->addLayout(buttons);
-  resize(380, 130);
+  resize(380, 110);
 }
 
 void TLoadOptionDlg::Ok() {

@@ -170,7 +170,8 @@ TEST(CreateTableRulesTest, AProposalCleansNamesKeepsThemApartAndAutoDetectRestor
 TEST(CreateTableRulesTest, AStructureFillsRowsFlagsAndNormalisedIndexColumns) {
   const TMysqlTableCreator creator;
   TTableInfo info;
-  info.Fields = {"ID", "Note"};
+  info.Fields = {"ID", "Note", "Memo"};
+  info.DefaultValues.Set("Memo", "NULL");
   info.ColumnTypes.Set("ID", "int");
   info.NotNullFlags.Set("ID", "-1");
   info.PrimaryKeyFlags.Set("ID", "-1");
@@ -180,9 +181,10 @@ TEST(CreateTableRulesTest, AStructureFillsRowsFlagsAndNormalisedIndexColumns) {
   info.IndexKinds.Set("ix_note", "UNIQUE");
   TNameValueList detected;
   const std::vector<TColumnRow> rows = TCreateTableRules::StructureRows(creator, info, detected);
-  ASSERT_EQ(rows.size(), 2u);
+  ASSERT_EQ(rows.size(), 3u);
   EXPECT_EQ(rows[0], (TColumnRow{"id", "int", "", true, true, true}));
   EXPECT_EQ(rows[1], (TColumnRow{"note", creator.DefaultType(), "none", false, false, false}));
+  EXPECT_EQ(rows[2].Default, "") << "no default, as MariaDB writes it";
   EXPECT_EQ(TCreateTableRules::StructureIndexes(creator, info),
             (std::vector<TIndexRow>{{"ix_note", "note,id", "UNIQUE"}}));
 }

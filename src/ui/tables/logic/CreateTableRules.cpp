@@ -193,6 +193,8 @@ std::vector<TColumnRow> TCreateTableRules::StructureRows(const TTableCreator& cr
     const std::string type = structure.ColumnTypes.Value(field);
     row.Type = type.empty() ? creator.DefaultType() : type;
     row.Default = structure.DefaultValues.Value(field);
+    // MariaDB reads a column without a default as the bare word NULL (a text default is quoted).
+    if (row.Default == "NULL") row.Default.clear();
     row.NotNull = IsTrue(structure.NotNullFlags.Value(field));
     row.PrimaryKey = IsTrue(structure.PrimaryKeyFlags.Value(field));
     row.AutoIncrement = IsTrue(structure.AutoIncrementFlags.Value(field));
