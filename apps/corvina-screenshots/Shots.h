@@ -6,6 +6,10 @@
 
 class QWidget;
 
+namespace corvina {
+class TDBObjectFactory;
+}
+
 namespace corvina::shots {
 
 // One window to picture: Make builds it with realistic content and returns it unshown (the
@@ -22,5 +26,9 @@ void AddLogonShots(TShotList& shots);
 void AddUpdateShots(TShotList& shots);
 void AddWizardShots(TShotList& shots);
 void AddSqlShots(TShotList& shots);
+void AddTableShots(TShotList& shots);
+
+// The demo schema of the examples on the test server, with a few orders; logged on at first use.
+TDBObjectFactory& DemoFactory();
 
 }  // namespace corvina::shots

@@ -44,6 +44,7 @@ int main(int argc, char** argv) {
   corvina::shots::AddUpdateShots(shots);
   corvina::shots::AddWizardShots(shots);
   corvina::shots::AddSqlShots(shots);
+  corvina::shots::AddTableShots(shots);
   int failures = 0;
   for (const auto& shot : shots) {
     QWidget* window = shot.Make();

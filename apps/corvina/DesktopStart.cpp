@@ -87,6 +87,8 @@ int RunDesktop(int argc, char** argv) {
     context.DestFactory = app.DestDBFactory();
     context.ShowStartOnLaunch = !TAppSettings::Current().NotShowLaunch;
     context.SaveNotShowLaunch = [](bool notShow) { TAppSettings::Current().SaveNotShowLaunch(notShow); };
+    context.DefaultFieldType = [] { return TAppSettings::Current().DefaultFieldType; };
+    context.SaveDefaultFieldType = [](const std::string& type) { TAppSettings::Current().SaveDefaultFieldType(type); };
     context.Services = TAppSettings::Current().Services;
     context.DestDBInfo = [&app] { return app.GetDestDBInfo(); };
     std::unique_ptr<TSessionWizardFactory> wizardFactory;

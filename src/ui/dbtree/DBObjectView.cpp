@@ -9,13 +9,15 @@
 #include <algorithm>
 
 #include "base/Errors.h"
+#include "base/RttiUtil.h"
 #include "db/DBDictionary.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
 #include "platform/UserPrompt.h"
+#include "tables/TableCreator.h"
 #include "ui/logon/WaitCursor.h"
-#include "ui/workspace/logic/MainFormCommands.h"
+#include "ui/workspace/logic/TableCreators.h"
 #include "ui/workspace/logic/UnhandledErrors.h"
 
 namespace corvina {
@@ -79,7 +81,7 @@ void TDBObjectView::RunCommand(TTreeCommand command) {
       Refresh();
       return;
     case TTreeCommand::CreateTable:
-      CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
+      CreateTable();
       return;
     case TTreeCommand::DropTable:
       DropTable();
@@ -92,6 +94,8 @@ void TDBObjectView::RunCommand(TTreeCommand command) {
       return;
   }
 }
+
+TDBObjectView::~TDBObjectView() = default;
 
 void TDBObjectView::Connect(TDBObjectFactory& factory) {
   FFactory = &factory;
@@ -255,12 +259,32 @@ void TDBObjectView::DropTable() {
   Refresh();
 }
 
+void TDBObjectView::CreateTable() {
+  if (!FConnected) return;
+  TNewTableCreator creator(*FFactory);
+  creator.SetSchema(ShownSchema());
+  creator.Run();
+  // Also after a failed or cancelled create: the tree shows what the server now holds.
+  Refresh();
+}
+
 void TDBObjectView::ViewTableStruct() {
-  if (SelectedTable().empty()) {
+  const std::string table = SelectedTable();
+  if (table.empty()) {
     CurrentUserPrompt().ShowMessage(TObjectTreeRules::kSelectTable);
     return;
   }
-  CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
+  const TTableInfo structure = FDictionary->GetTableInfo(ShownSchema(), table);
+  if (!FStructDialog) {
+    FStructCreator =
+        TRttiUtil::CastTo<TTableCreator>(TDBObjectFactory::CreateTableCreator(FFactory->KindText()), "TTableCreator");
+    FStructDialog = TRttiUtil::CreateAs<TCreateTableDialog>(TCreateTableDialog::kClassName, "TCreateTableDialog");
+    FStructDialog->SetTypeObject(FStructCreator.get());
+    FStructDialog->SetViewOnly(true);
+  }
+  FStructDialog->SetDictionary(FDictionary);
+  FStructDialog->FillFromStructure(structure);
+  FStructDialog->ShowModal();
 }
 
 void TDBObjectView::ViewTableData() {

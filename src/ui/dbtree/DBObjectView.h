@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@ class QTreeWidgetItem;
 
 namespace corvina {
 
+class TCreateTableDialog;
 class TDBDictionary;
 class TDBObjectFactory;
+class TTableCreator;
 
 // Drives the left side of the main window: the schema list above a tree of the tables and views,
 // with its pop-up entries. The groups are read when first expanded, so a huge schema does not
@@ -30,6 +33,7 @@ class TDBObjectView final : public QObject {
   // viewData receives "select * from " + the selected object's exact name.
   TDBObjectView(QTreeWidget& tree, QLabel& schemaLabel, QComboBox& schemaBox, QMenu& popup, QAction* beforeAction,
                 std::function<void(const std::string& statement)> viewData, QObject* parent = nullptr);
+  ~TDBObjectView() override;
 
   void Connect(TDBObjectFactory& factory);
   void Clear();
@@ -40,6 +44,7 @@ class TDBObjectView final : public QObject {
   TTreeNodeKind SelectedKind() const;
 
   // The pop-up's commands.
+  void CreateTable();
   void DropTable();
   void ViewTableStruct();
   void ViewTableData();
@@ -48,6 +53,8 @@ class TDBObjectView final : public QObject {
   QTreeWidgetItem* Group(TTreeNodeKind kind) const;
   // How many times a group was read from the catalogue (tests: a second expansion asks nothing).
   int GroupReads() const { return FGroupReads; }
+  // The structure viewer, made at the first "View Table Struct"; null before.
+  TCreateTableDialog* StructDialog() const { return FStructDialog.get(); }
 
  private:
   void BuildTree();
@@ -68,6 +75,9 @@ class TDBObjectView final : public QObject {
   bool FConnected = false;
   bool FFilling = false;
   int FGroupReads = 0;
+  // One viewer prepared once, with the type object it borrows.
+  std::unique_ptr<TTableCreator> FStructCreator;
+  std::unique_ptr<TCreateTableDialog> FStructDialog;
 };
 
 }  // namespace corvina

@@ -20,16 +20,19 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "base/RttiUtil.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
+#include "tables/TableCreator.h"
 #include "ui/dbtree/DBObjectView.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DBInfoDlg.h"
 #include "ui/workspace/DialogFactory.h"
 #include "ui/workspace/FormManager.h"
+#include "ui/workspace/LoadOptionDlg.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/ShellOpen.h"
 #include "ui/workspace/logic/DBFacade.h"
@@ -274,6 +277,9 @@ void TMainForm::Run(TMainCommand command) {
     case TMainCommand::OpenSqlFile:
       OpenSqlFile();
       return;
+    case TMainCommand::Settings:
+      ShowSettings();
+      return;
     case TMainCommand::ImportFromFile:
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       if (!FSelectSourceDlg) FSelectSourceDlg = std::make_unique<TSelectSourceFileTypeDlg>(this);
@@ -286,7 +292,6 @@ void TMainForm::Run(TMainCommand command) {
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
     case TMainCommand::CreateBatchFile:
-    case TMainCommand::Settings:
     case TMainCommand::CheckUpdate:
       break;
   }
@@ -367,6 +372,19 @@ void TMainForm::OpenSqlFile() {
 
 void TMainForm::ShowDatabaseInformation() {
   TDBInfoDlg dialog(FContext.DestDBInfo, this);
+  dialog.exec();
+}
+
+void TMainForm::ShowSettings() {
+  std::vector<std::string> candidates;
+  if (FContext.DestFactory != nullptr) {
+    // The candidates are the destination type object's; it is not needed afterwards.
+    const auto creator = TRttiUtil::CastTo<TTableCreator>(
+        TDBObjectFactory::CreateTableCreator(FContext.DestFactory->KindText()), "TTableCreator");
+    candidates = creator->FieldTypeModes();
+  }
+  const std::string current = FContext.DefaultFieldType ? FContext.DefaultFieldType() : std::string();
+  TLoadOptionDlg dialog(candidates, current, FContext.SaveDefaultFieldType, this);
   dialog.exec();
 }
 

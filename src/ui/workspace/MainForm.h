@@ -35,6 +35,9 @@ struct TMainFormContext {
   bool ShowStartOnLaunch = true;
   bool LogonOnFirstShow = true;  // the screenshot tool turns it off
   std::function<void(bool notShowLaunch)> SaveNotShowLaunch;
+  // The user's "DefaultFieldType" and its writer (the settings file, at once).
+  std::function<std::string()> DefaultFieldType;
+  std::function<void(const std::string&)> SaveDefaultFieldType;
   TServiceAddresses Services;
   std::function<std::string()> DestDBInfo;
   TWizardObjectFactory* WizardFactory = nullptr;  // borrowed; without it the wizards are not offered
@@ -86,6 +89,7 @@ class TMainForm final : public QMainWindow {
   void ShowHelpContent();
   void OpenSqlFile();
   void ShowDatabaseInformation();
+  void ShowSettings();
 
   TMainFormContext FContext;
   TMainFormState FState;

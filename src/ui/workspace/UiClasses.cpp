@@ -1,6 +1,7 @@
 #include "ui/workspace/UiClasses.h"
 
 #include "ui/logon/LogonClasses.h"
+#include "ui/tables/TableClasses.h"
 #include "ui/wizard/ImportWizards.h"
 
 namespace corvina {
@@ -8,6 +9,7 @@ namespace corvina {
 void RegisterUiClasses() {
   RegisterLogonUiClasses();
   RegisterWizardUiClasses();
+  RegisterTableUiClasses();
 }
 
 }  // namespace corvina

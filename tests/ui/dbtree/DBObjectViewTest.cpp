@@ -5,10 +5,15 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTableWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 #include "app/ClassRegistration.h"
@@ -23,8 +28,11 @@
 #include "ui/dbtree/DBObjectView.h"
 #include "ui/sql/ResultModel.h"
 #include "ui/sql/SqlForm.h"
+#include "ui/tables/CreateTableDlg.h"
+#include "ui/tables/SqlMessageForm.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/MainForm.h"
+#include "ui/workspace/UiClasses.h"
 #include "ui/workspace/logic/FileChooser.h"
 
 namespace corvina {
@@ -301,6 +309,79 @@ TEST_F(TDBObjectViewTest, SqlQueryOpenSqlFileAndDatabaseInformationOpenTheirWind
   });
   form.Run(TMainCommand::DatabaseInformation);
   EXPECT_TRUE(info.startsWith("[Target DB]\nDB Type: Mysql\nVersion: ")) << info.toStdString();
+}
+
+TEST_F(TDBObjectViewTest, CreateTableDesignsANewTableAndTheTreeShowsIt) {
+  ASSERT_TRUE(Ready);
+  ASSERT_TRUE(LogOn());
+  RegisterUiClasses();
+  TMainForm form(Context);
+  form.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  TDBObjectView& view = form.ObjectView();
+  view.Group(TTreeNodeKind::Tables)->setExpanded(true);
+  const std::string table = test::UniqueName("made_here");
+  Created.push_back(Quoted(table));
+  std::string message;
+  bool viewOnly = true;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<TCreateTableDlg*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    viewOnly = dialog->ViewOnly();
+    EXPECT_EQ(dialog->ColumnGrid()->rowCount(), 0) << "the tree's creator starts empty";
+    EXPECT_EQ(dialog->SchemaName(), Db.Schema);
+    dialog->TableNameEdit()->setText(QString::fromStdString(table));
+    dialog->InsertButton(TDesignPlace::Columns)->click();
+    dialog->ColumnGrid()->item(0, 0)->setText("id");
+    dialog->ColumnGrid()->item(0, 1)->setText("int");
+    QTimer::singleShot(0, [&message, dialog] {
+      message = dialog->SqlMessage().MessageLabel()->text().toStdString();
+      dialog->SqlMessage().CloseButton()->click();
+    });
+    dialog->OkButton()->click();
+  });
+  view.Action(TTreeCommand::CreateTable)->trigger();
+  EXPECT_FALSE(viewOnly);
+  EXPECT_EQ(message, "Table created.");
+  EXPECT_EQ(CountOf(table), "1");
+  EXPECT_NE(Child(view.Group(TTreeNodeKind::Tables), table), nullptr) << "the tree was refreshed";
+}
+
+TEST_F(TDBObjectViewTest, ViewTableStructShowsTheSelectedTableInOneViewOnlyDialog) {
+  ASSERT_TRUE(Ready);
+  ASSERT_TRUE(LogOn());
+  RegisterUiClasses();
+  const std::string table = test::UniqueName("shown");
+  Factory->Connection()->ExecSQL("create table " + Quoted(table) + " (id int primary key, note text)");
+  Created.push_back(Quoted(table));
+  TMainForm form(Context);
+  form.show();
+  for (int i = 0; i < 5; ++i) QApplication::processEvents();
+  TDBObjectView& view = form.ObjectView();
+  view.Group(TTreeNodeKind::Tables)->setExpanded(true);
+  Select(*form.Tree(), Child(view.Group(TTreeNodeKind::Tables), table));
+  ASSERT_TRUE(view.Action(TTreeCommand::ViewTableStruct)->isEnabled());
+  std::vector<TCreateTableDlg*> shown;
+  for (int pass = 0; pass < 2; ++pass) {
+    QTimer::singleShot(0, [&] {
+      auto* dialog = qobject_cast<TCreateTableDlg*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      shown.push_back(dialog);
+      EXPECT_TRUE(dialog->ViewOnly());
+      EXPECT_FALSE(dialog->InsertButton(TDesignPlace::Columns)->isVisible());
+      EXPECT_EQ(dialog->TableName(), table);
+      EXPECT_EQ(dialog->SchemaName(), Db.Schema);
+      ASSERT_EQ(dialog->ColumnGrid()->rowCount(), 2);
+      EXPECT_EQ(dialog->ColumnGrid()->item(0, 0)->text(), "id");
+      EXPECT_EQ(dialog->ColumnGrid()->item(0, 4)->checkState(), Qt::Checked);
+      EXPECT_EQ(dialog->ColumnGrid()->item(1, 1)->text(), "text");
+      dialog->OkButton()->click();
+    });
+    view.Action(TTreeCommand::ViewTableStruct)->trigger();
+  }
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0], shown[1]) << "one dialog, prepared once";
+  EXPECT_EQ(CountOf(table), "1");
 }
 
 }  // namespace

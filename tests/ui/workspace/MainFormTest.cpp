@@ -163,7 +163,7 @@ TEST_F(TMainFormTest, TheStartDialogComesOnceAndWritesItsSetting) {
 
 TEST_F(TMainFormTest, CommandsOfLaterWindowsSaySoAndTheLogWindowShowsTheLog) {
   TMainForm form(Context);
-  form.Run(TMainCommand::Settings);
+  form.Run(TMainCommand::CreateBatchFile);
   ASSERT_EQ(Prompt.Messages.size(), 1u);
   EXPECT_EQ(Prompt.Messages[0], "Not available yet.");
   TLog::GetGlobal().Debug("create user x identified by 'secret'");
