@@ -35,7 +35,8 @@ std::string Env(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
-// The demo schema of the examples on the test server, with a few orders.
+}  // namespace
+
 TDBObjectFactory& DemoFactory() {
   static std::unique_ptr<TDBObjectFactory> factory;
   if (factory) return *factory;
@@ -63,6 +64,8 @@ TDBObjectFactory& DemoFactory() {
   }
   return *factory;
 }
+
+namespace {
 
 void WaitFor(TSqlForm* form) {
   QElapsedTimer timer;
