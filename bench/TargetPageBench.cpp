@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -144,12 +145,30 @@ int main(int argc, char** argv) {
   auto* list = target->findChild<QComboBox*>("cbbDestTable");
   std::printf("wizard built (table list of %d entries): %.1f ms\n", list->count(), build * 1000);
 
-  std::vector<double> refill;
-  for (int i = 0; i < 5; ++i) {
-    refill.push_back(bench::Seconds([&] { target->findChild<QPushButton*>("btnRefreshTables")->click(); }));
-  }
-  std::printf("\"Refresh Tables\" on %lld tables, median of 5: %.1f ms\n", CountTables(connection),
-              bench::Median(refill) * 1000);
+  // The server reads every table's definition to tell tables from views; with fewer cached
+  // definitions than tables it reads them from disk each time. Both ways are measured, and how
+  // much of it is the server's own catalogue read.
+  const auto refresh = [&](const char* label) {
+    std::vector<double> refill;
+    std::vector<double> catalogue;
+    for (int i = 0; i < 5; ++i) {
+      refill.push_back(bench::Seconds([&] { target->findChild<QAbstractButton*>("btnRefreshTables")->click(); }));
+      catalogue.push_back(bench::Seconds([&] { (void)database.Dictionary()->GetTables(kSchema); }));
+    }
+    std::printf("\"Refresh Tables\" on %lld tables (%s), median of 5: %.1f ms, of which the catalogue read "
+                "alone %.1f ms\n",
+                CountTables(connection), label, bench::Median(refill) * 1000, bench::Median(catalogue) * 1000);
+  };
+  TUniQuery cacheSize(&connection);
+  cacheSize.SetSQL("select @@global.table_definition_cache");
+  cacheSize.Open();
+  const std::string oldCache = cacheSize.Fields(0).AsString();
+  cacheSize.Close();
+  refresh(("table_definition_cache " + oldCache).c_str());
+  connection.ExecSQL("set global table_definition_cache = " + std::to_string(tables + 1000));
+  (void)database.Dictionary()->GetTables(kSchema);
+  refresh(("table_definition_cache " + std::to_string(tables + 1000)).c_str());
+  connection.ExecSQL("set global table_definition_cache = " + oldCache);
 
   auto* source = dynamic_cast<QWidget*>(wizard.SourcePage());
   wizard.SourcePage()->ShowPage(nullptr);
@@ -178,11 +197,11 @@ int main(int argc, char** argv) {
     scroll.push_back(bench::Seconds([&] {
       for (int step = 0; step < 20; ++step) {
         grid->scrollTo(grid->model()->index((step * 50) % grid->model()->rowCount(), 0));
-        grid->viewport()->repaint();
+        (void)grid->grab();
       }
     }));
   }
-  std::printf("grid scroll and repaint, median per step: %.2f ms\n", bench::Median(scroll) * 1000 / 20);
+  std::printf("grid scrolled by 50 rows and painted, median per step: %.2f ms\n", bench::Median(scroll) * 1000 / 20);
   SetCurrentUserPrompt(nullptr);
   return 0;
 }
