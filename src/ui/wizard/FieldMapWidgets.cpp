@@ -18,7 +18,7 @@ namespace {
 enum TMapColumn : int { kInclude, kFileColumn, kTableField, kFormat, kNullIf, kColumnCount };
 constexpr const char* kHeaders[kColumnCount] = {"Include", "File Column", "Table Field", "Date/Number Format",
                                                  "NULLIF"};
-constexpr int kWidths[kColumnCount] = {60, 190, 190, 200, 80};
+constexpr int kWidths[kColumnCount] = {56, 150, 150, 150, 70};
 
 QStringList ToQt(const std::vector<std::string>& items) {
   QStringList list;

@@ -33,6 +33,7 @@
 #include "support/TestDb.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
+#include "ui/wizard/logic/ViewConfiguration.h"
 #include "ui/wizard/logic/WizardRules.h"
 #include "ui/workspace/UiClasses.h"
 
@@ -66,10 +67,7 @@ class TTargetPageTest : public ::testing::Test {
     Table = test::UniqueName("tp");
     Factory->Connection()->ExecSQL("create table `" + Table + "` (" + columns + ")");
     const std::string file = Dir.Write(Table + ".csv", text);
-    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
-    Type->SourceStoreType = "File";
-    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
-    Wizard->Build();
+    NewWizard();
     Wizard->SourcePage()->ShowPage(nullptr);
     auto* edit = Source<QLineEdit>("edtDataFile");
     edit->setText(QString::fromStdString(file));
@@ -78,6 +76,13 @@ class TTargetPageTest : public ::testing::Test {
     Source<QCheckBox>("chkHeader")->setChecked(true);
     dynamic_cast<TWizardDlg*>(Wizard->SourcePage())->NextButton()->click();
     ASSERT_TRUE(Wizard->TargetPage()->PageVisible());
+  }
+  void NewWizard() {
+    Wizard.reset();
+    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+    Type->SourceStoreType = "File";
+    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
+    Wizard->Build();
   }
   void OpenSmall() {
     Open("id int primary key, name varchar(40), created_at date", "id,name,created_at\n1,Ann,2024-01-02\n2,Bob,2024-02-03\n");
@@ -215,6 +220,36 @@ TEST_F(TTargetPageTest, NextCommitsTheMapOfTheOrdersExample) {
   EXPECT_EQ(ini.ReadString("Load", "DestTable", ""), Table);
   EXPECT_EQ(ini.ReadString("Load", "LoadType", ""), "3");
   EXPECT_EQ(ini.ReadString("Load", "UpdateKey", ""), "order_id");
+}
+
+TEST_F(TTargetPageTest, ASessionLoadsOntoReorderedColumnsByName) {
+  ASSERT_TRUE(Ready);
+  OpenSmall();
+  Grid()->setData(Grid()->index(1, 4), "NA", Qt::EditRole);
+  Next();
+  const std::string session = Dir.File("small.ldr");
+  Wizard->Session().SaveToFile(session);
+  // The file's columns change order before the session is opened again.
+  Dir.Write(Table + ".csv", "created_at,id,name\n2024-01-02,1,Ann\n2024-02-03,2,Bob\n");
+  NewWizard();
+  Wizard->Configuration().LoadSessionFile(session);
+  ASSERT_EQ(Grid()->rowCount(), 3);
+  const struct {
+    const char* Column;
+    const char* Field;
+    const char* Format;
+    const char* NullIf;
+  } expected[] = {{"created_at", "created_at", "%Y-%m-%d", "NULL"}, {"id", "id", "", "NULL"}, {"name", "name", "", "NA"}};
+  for (int row = 0; row < 3; ++row) {
+    SCOPED_TRACE(row);
+    const auto& e = expected[row];
+    EXPECT_EQ(Cell(row, 1), e.Column);
+    EXPECT_EQ(Cell(row, kTableField), e.Field);
+    EXPECT_EQ(Cell(row, 3), e.Format);
+    EXPECT_EQ(Cell(row, 4), e.NullIf);
+    EXPECT_EQ(Grid()->index(row, kInclude).data(Qt::CheckStateRole).toInt(), Qt::Checked);
+  }
+  EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText().toStdString(), Table);
 }
 
 }  // namespace
