@@ -17,6 +17,7 @@
 #include "model/ModelClasses.h"
 #include "model/SourceOptions.h"
 #include "model/SourceSetOptions.h"
+#include "tables/TableCreator.h"
 #include "ui/wizard/logic/WizardClasses.h"
 
 namespace corvina {
@@ -75,6 +76,7 @@ void RegisterMysqlClasses() {
   RegisterDBLogonClasses();
   RegisterMysqlDbClasses();
   RegisterMysqlWriterClasses();
+  RegisterTableCreatorClasses();
 }
 
 // The session classes add their TRttiUtil::RegisterClass calls here as they are built.

@@ -123,6 +123,24 @@ inline bool IsUnsignedDecimal(std::string_view text, char decimalSeparator) {
   return i == text.size();
 }
 
+// The first n code points of a UTF-8 text.
+inline std::string CutCharacters(const std::string& text, std::size_t n) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (chars == n) return text.substr(0, i);
+    ++chars;
+  }
+  return text;
+}
+
+// The number of code points of a UTF-8 text.
+inline std::size_t CodePointCount(std::string_view text) {
+  std::size_t chars = 0;
+  for (const char c : text) chars += (static_cast<unsigned char>(c) & 0xC0) != 0x80 ? 1 : 0;
+  return chars;
+}
+
 // A list for a message: at most `shown` items joined by the separator, then "… and N more", so a
 // message about thousands of rows stays readable.
 inline constexpr std::size_t kListedItems = 20;

@@ -13,8 +13,6 @@ namespace corvina {
 // The word of a date format that stands for the value in an expression template.
 inline constexpr const char* kParamNameToken = "ParamName";
 
-// The first n code points of a UTF-8 text.
-std::string CutCharacters(const std::string& text, std::size_t n);
 // A whole decimal integer in range, optional sign; no blanks.
 bool ReadInt64(std::string_view text, std::int64_t& value);
 // A number that may stand bare in SQL: optional "-", digits with an optional fraction, optional

@@ -47,6 +47,8 @@ std::string& UserDefaultFieldType() {
 
 void TTableStruct::SetDefaultFieldType(std::string columnType) { UserDefaultFieldType() = std::move(columnType); }
 
+const std::string& TTableStruct::DefaultFieldTypeSetting() { return UserDefaultFieldType(); }
+
 std::string TTableStruct::MapFieldType(const std::string& fieldTypeName) {
   const std::string key = WithoutFt(LowerAscii(fieldTypeName));
   if (key == "string") {

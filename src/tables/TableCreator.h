@@ -48,7 +48,7 @@ class TTableCreator : public TObject {
   // Compared without regard to case; a length in brackets is ignored ("varbinary(50)").
   bool IsLobType(const std::string& type) const;
 
-  void SetExecutor(TSqlExecutor* executor) { FExecutor = executor; }  // borrowed
+  void SetExecutor(TSqlExecutor* executor);  // borrowed
   TDBHelper& Helper() const { return *FHelper; }
 
   std::string CleanTableName(const std::string& name) const;

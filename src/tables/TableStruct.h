@@ -73,6 +73,7 @@ class TTableStruct : public TObject {
   // The user's column type for text fields (the setting "DefaultFieldType"; empty for the map's
   // own), given by the application at start-up and whenever the setting is saved.
   static void SetDefaultFieldType(std::string columnType);
+  static const std::string& DefaultFieldTypeSetting();
   // name=ftType entries -> name=column type, with the row-size rule of the database applied.
   std::vector<std::string> MapFieldTypes(const std::vector<std::string>& nameTypes) const;
 

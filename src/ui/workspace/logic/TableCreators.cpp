@@ -1,0 +1,63 @@
+#include "ui/workspace/logic/TableCreators.h"
+
+#include "base/Errors.h"
+#include "base/RttiUtil.h"
+#include "db/DBObjectFactory.h"
+#include "db/SqlExecutor.h"
+#include "model/SourceOptions.h"
+#include "tables/TableCreator.h"
+#include "tables/TableStruct.h"
+
+namespace corvina {
+
+TCreateTableCommand::TCreateTableCommand(TDBObjectFactory& destFactory) : FDestFactory(destFactory) {
+  FCreator = TRttiUtil::CastTo<TTableCreator>(TDBObjectFactory::CreateTableCreator(FDestFactory.KindText()),
+                                              "TTableCreator");
+  FCreator->SetExecutor(FDestFactory.SqlExecutor());
+  FDialog = TRttiUtil::CreateAs<TCreateTableDialog>(TCreateTableDialog::kClassName, "TCreateTableDialog");
+  FDialog->SetTypeObject(FCreator.get());
+  FDialog->SetDictionary(FDestFactory.Dictionary());
+}
+
+TCreateTableCommand::~TCreateTableCommand() = default;
+
+bool TCreateTableCommand::Run(const std::string& schema, const std::string& tableName,
+                              const std::vector<std::string>& nameTypes) {
+  FDialog->SetSchema(schema);
+  FDialog->SetTableName(FCreator->CleanTableName(tableName));
+  FDialog->SetProposedColumns(nameTypes);
+  FDialog->FillFromProposal();
+  return FDialog->ShowModal();
+}
+
+std::string TCreateTableCommand::NewTableName() const { return FDialog->TableName(); }
+
+TDestTableCreator::TDestTableCreator(TDBObjectFactory& destFactory) : FDestFactory(destFactory) {}
+
+TDestTableCreator::~TDestTableCreator() = default;
+
+bool TDestTableCreator::Run() {
+  if (FSource == nullptr) throw Error("No source to create a table for");
+  if (!FCommand) FCommand = std::make_unique<TCreateTableCommand>(FDestFactory);
+  // A structure of its own: the source's column selection stays as the user made it.
+  TTableStruct structure;
+  structure.SetDBType(FDestFactory.KindText());
+  structure.SetFieldNames(FSource->SourceColumns);
+  structure.ReadSourceSampleForFieldTypes(FSource->SampleRows());
+  return FCommand->Run(FSchema, FSource->SourceName, structure.MapFieldTypes(structure.FieldTypeNames()));
+}
+
+std::string TDestTableCreator::NewTableName() const { return FCommand ? FCommand->NewTableName() : std::string(); }
+
+TNewTableCreator::TNewTableCreator(TDBObjectFactory& destFactory) : FDestFactory(destFactory) {}
+
+TNewTableCreator::~TNewTableCreator() = default;
+
+bool TNewTableCreator::Run() {
+  if (!FCommand) FCommand = std::make_unique<TCreateTableCommand>(FDestFactory);
+  return FCommand->Run(FSchema, {}, {});
+}
+
+std::string TNewTableCreator::NewTableName() const { return FCommand ? FCommand->NewTableName() : std::string(); }
+
+}  // namespace corvina
