@@ -2,6 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCheckBox>
@@ -21,6 +22,8 @@
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
+#include "base/RttiUtil.h"
+#include "db/TableInfo.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "db/UniConnection.h"
@@ -31,14 +34,49 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "tables/TableCreator.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
 #include "ui/wizard/logic/WizardRules.h"
 #include "ui/workspace/UiClasses.h"
+#include "ui/workspace/logic/TableCreators.h"
 
 namespace corvina {
 namespace {
+
+// Stands for the create-table dialog (its own tests drive it): takes the proposal as it is and
+// creates the table, as "OK" does.
+class TAcceptingCreateTableDialog final : public TCreateTableDialog {
+ public:
+  static inline std::vector<std::string> Proposed;
+  static inline std::string ShownSchema;
+
+  void SetTypeObject(TTableCreator* creator) override { FCreator = creator; }
+  void SetDictionary(TDBDictionary*) override {}
+  void SetSchema(const std::string& name) override { ShownSchema = name; }
+  void SetTableName(const std::string& name) override { FInfo.TableName = FCreator->NormalizeName(name); }
+  void SetProposedColumns(const std::vector<std::string>& nameTypes) override { Proposed = nameTypes; }
+  void FillFromProposal() override {}
+  void FillFromStructure(const TTableInfo&) override {}
+  void SetViewOnly(bool) override {}
+  bool ShowModal() override {
+    FInfo.SchemaName = ShownSchema;
+    for (const std::string& entry : Proposed) {
+      const std::string name = FCreator->CleanFieldName(entry.substr(0, entry.find('=')));
+      FInfo.Fields.push_back(name);
+      FInfo.ColumnTypes.Set(name, entry.substr(entry.find('=') + 1));
+    }
+    FCreator->SetTableInfo(&FInfo);
+    return FCreator->CreateTable();
+  }
+  std::string TableName() const override { return FInfo.TableName; }
+  std::string SchemaName() const override { return FInfo.SchemaName; }
+
+ private:
+  TTableCreator* FCreator = nullptr;  // borrowed
+  TTableInfo FInfo;
+};
 
 constexpr int kInclude = 0;
 constexpr int kTableField = 2;
@@ -65,7 +103,7 @@ class TTargetPageTest : public ::testing::Test {
   // A table and a file of the same name, then the wizard on the file's target page.
   void Open(const std::string& columns, const std::string& text) {
     Table = test::UniqueName("tp");
-    Factory->Connection()->ExecSQL("create table `" + Table + "` (" + columns + ")");
+    if (!columns.empty()) Factory->Connection()->ExecSQL("create table `" + Table + "` (" + columns + ")");
     const std::string file = Dir.Write(Table + ".csv", text);
     NewWizard();
     Wizard->SourcePage()->ShowPage(nullptr);
@@ -193,11 +231,38 @@ TEST_F(TTargetPageTest, NextRefusesWhatCannotLoad) {
   }
 }
 
+std::string OrdersExample() {
+  std::ifstream example(std::string(CORVINA_EXAMPLES) + "/orders.csv", std::ios::binary);
+  EXPECT_TRUE(example) << "examples/orders.csv";
+  return {std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(TTargetPageTest, CreateNewTableMakesTheTableOfTheFileAndMatchesEveryColumn) {
+  ASSERT_TRUE(Ready);
+  TRttiUtil::RegisterClass<TAcceptingCreateTableDialog>(TCreateTableDialog::kClassName);
+  Open("", OrdersExample());
+  EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText(), "");
+  Target<QAbstractButton>("btnNewTable")->click();
+  EXPECT_EQ(TAcceptingCreateTableDialog::ShownSchema, Db.Schema);
+  // The page hands over the file's columns in order with the types its sample rows suggest
+  // (the guesses themselves are the table structure's, tested there).
+  const std::vector<std::string>& proposed = TAcceptingCreateTableDialog::Proposed;
+  ASSERT_EQ(proposed.size(), 5u);
+  const char* names[] = {"order_id=", "order_date=", "customer=", "amount=", "note="};
+  for (std::size_t i = 0; i < proposed.size(); ++i) EXPECT_THAT(proposed[i], ::testing::StartsWith(names[i]));
+  EXPECT_EQ(proposed[1], "order_date=datetime");
+  EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText().toStdString(), Table);
+  ASSERT_EQ(Grid()->rowCount(), 5);
+  for (int row = 0; row < 5; ++row) {
+    SCOPED_TRACE(row);
+    EXPECT_EQ(Cell(row, 1), Cell(row, kTableField));
+  }
+  EXPECT_EQ(Cell(1, 3), "%d/%m/%Y");
+}
+
 TEST_F(TTargetPageTest, NextCommitsTheMapOfTheOrdersExample) {
   ASSERT_TRUE(Ready);
-  std::ifstream example(std::string(CORVINA_EXAMPLES) + "/orders.csv", std::ios::binary);
-  ASSERT_TRUE(example) << "examples/orders.csv";
-  const std::string text((std::istreambuf_iterator<char>(example)), std::istreambuf_iterator<char>());
+  const std::string text = OrdersExample();
   Open("order_id INT PRIMARY KEY, order_date DATE NOT NULL, customer VARCHAR(80) NOT NULL, "
        "amount DECIMAL(12,2) NULL, note VARCHAR(200) NULL",
        text);
