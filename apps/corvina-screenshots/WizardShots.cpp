@@ -46,6 +46,11 @@ std::string SampleFolder() {
     std::ofstream(path + "/orders/orders_2024_02.csv") << "order_id,customer_name,order_date,amount,status\n";
     std::ofstream(path + "/orders/orders_2024_03.csv") << "order_id,customer_name,order_date,amount,status\n";
     std::ofstream(path + "/orders/readme.txt") << "Monthly order exports\n";
+    // Named like the demo table, so that the target page selects it.
+    std::ofstream(path + "/orders.csv") << "order_id,order_date,customer,amount,note\n"
+                                           "1001,03/01/2026,\"Miller & Sons\",\"1,234.50\",Rush\n"
+                                           "1002,15/01/2026,Acme Corp,99.90,\n"
+                                           "1003,31/01/2026,Nordwind AB,310.00,Split shipment\n";
     return path;
   }();
   return folder;
@@ -70,8 +75,10 @@ QWidget* Picture(QWidget* page) {
 }
 
 template <class TWizard, class F>
-QWidget* WizardPicture(const char* convertType, const char* storeType, F&& drive) {
+QWidget* WizardPicture(const char* convertType, const char* storeType, F&& drive,
+                       TDBObjectFactory* database = nullptr) {
   TWizardShot shot;
+  shot.WizardFactory.SetDestFactory(database);
   shot.Type = TConvertTypeOptions::CreateFromConvertType(convertType);
   shot.Type->SourceStoreType = storeType;
   TWizard wizard(*shot.Type, shot.WizardFactory, shot.Manager);
@@ -123,6 +130,22 @@ void AddWizardShots(TShotList& shots) {
                        dynamic_cast<TWizardDlg*>(wizard.SetPage())->NextButton()->click();
                        return dynamic_cast<QWidget*>(wizard.FirstSourcePage());
                      });
+                   }});
+  shots.push_back({"wizard_target_page", [] {
+                     return WizardPicture<T1To1Wizard>(
+                         "TxtToTable", "File",
+                         [](T1To1Wizard& wizard) {
+                           auto* source = dynamic_cast<QWidget*>(wizard.SourcePage());
+                           wizard.SourcePage()->ShowPage(nullptr);
+                           Type(source, "edtDataFile", SampleFolder() + "/orders.csv");
+                           dynamic_cast<TWizardDlg*>(wizard.SourcePage())->NextButton()->click();
+                           auto* target = dynamic_cast<QWidget*>(wizard.TargetPage());
+                           target->findChild<QComboBox*>("cbbLoadType")->setCurrentText("Upsert");
+                           auto* key = target->findChild<QComboBox*>("cbbUpdateKey");
+                           key->setCurrentIndex(key->findText("order_id"));
+                           return target;
+                         },
+                         &DemoFactory());
                    }});
   shots.push_back({"wizard_url_page", [] {
                      return WizardPicture<T1To1Wizard>("TxtToTable", "Url", [](T1To1Wizard& wizard) {

@@ -3,12 +3,21 @@
 #include "app/SessionObjectFactory.h"
 #include "base/RttiUtil.h"
 #include "model/ConvertTypeOptions.h"
+#include "model/DestOptions.h"
 
 namespace corvina {
 
 std::unique_ptr<TConvertSession> TSessionWizardFactory::CreateSession(
     std::unique_ptr<TConvertTypeOptions> typeOptions) {
-  return FFactory.CreateSession(std::move(typeOptions));
+  std::unique_ptr<TConvertSession> session = FFactory.CreateSession(std::move(typeOptions));
+  if (FDestFactory != nullptr && session->DestSetOptions().HasDestOptions()) {
+    session->DestSetOptions().DestOptions().SetDestFactory(FDestFactory);
+  }
+  return session;
+}
+
+std::unique_ptr<TObject> TSessionWizardFactory::NewDestController(const std::string& destType) {
+  return FFactory.NewDestController(destType);
 }
 
 std::unique_ptr<TObject> TSessionWizardFactory::CreatePage(const std::string& itemType, const std::string& pageName,

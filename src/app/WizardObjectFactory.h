@@ -8,6 +8,7 @@
 namespace corvina {
 
 class TConvertSessionObjectFactory;
+class TDBObjectFactory;
 
 // The wizard's view of the application's session object factory.
 class TSessionWizardFactory final : public TWizardObjectFactory {
@@ -20,9 +21,15 @@ class TSessionWizardFactory final : public TWizardObjectFactory {
   std::string PageFileMask(const std::string& itemType, const std::string& pageName) const override;
   std::unique_ptr<TObject> NewPart(TWizardPart part, const TConvertTypeOptions& typeOptions) override;
   std::unique_ptr<TObject> NewSourcePart(TSourcePart part, const std::string& sourceType) override;
+  std::unique_ptr<TObject> NewDestController(const std::string& destType) override;
+  // The database the sessions' destinations load into, for a program without the application
+  // object (the screenshots tool, tests); the application's own is handed over by the session
+  // builder.
+  void SetDestFactory(TDBObjectFactory* factory) { FDestFactory = factory; }  // borrowed
 
  private:
   TConvertSessionObjectFactory& FFactory;  // borrowed; the application's
+  TDBObjectFactory* FDestFactory = nullptr;  // borrowed
 };
 
 }  // namespace corvina

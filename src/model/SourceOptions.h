@@ -63,9 +63,11 @@ class TSourceOptions : public TDataConvertModel {
   std::vector<std::string> SelectedColumnNames;
   std::vector<std::string> SourceColumns;
 
- protected:
-  // Rebuilds SelectedColumns from SelectedColumnNames (when there are names).
+  // Rebuilds SelectedColumns from SelectedColumnNames (when there are names): a name's index in
+  // SourceColumns, "-1" for a name the source no longer has.
   void SyncSelectedColumns();
+
+ protected:
   bool ReaderHasHeader();
 
  private:

@@ -112,7 +112,9 @@ bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
 
 // ---- TTableDestOptions ----
 
-TTableDestOptions::TTableDestOptions() = default;
+TTableDestOptions::TTableDestOptions()
+    : FDateFormatMatcher([this] { return &FTableStruct.DateParser(); },
+                         [this](const std::string& name) { return FTableStruct.IsDateField(name); }) {}
 
 TTableDestOptions::~TTableDestOptions() = default;
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/DateFormatMatcher.h"
 #include "model/DestOptions.h"
 #include "tables/DBTableStruct.h"
 
@@ -88,6 +89,10 @@ class TTableDestOptions final : public TDestOptions {
   const TDestTableOptions& TableOptions() const { return FTableOptions; }
   TDBTableStruct& TableStruct() { return FTableStruct; }
   const TDBTableStruct& TableStruct() const { return FTableStruct; }
+  // Proposes formats for the date and time fields of the table description.
+  const TTableDateFormatMatcher& DateFormatMatcher() const { return FDateFormatMatcher; }
+  // The destination database; nullptr when none was handed over.
+  TDBObjectFactory* DestFactory() const { return FFactory; }
 
   // The "DestFields" text of the mapping.
   std::string DestFieldsText() const;
@@ -102,6 +107,7 @@ class TTableDestOptions final : public TDestOptions {
   TDestSchemaOptions FSchemaOptions;
   TDestTableOptions FTableOptions;
   TDBTableStruct FTableStruct;
+  TTableDateFormatMatcher FDateFormatMatcher;
   TDBObjectFactory* FFactory = nullptr;   // borrowed
   TUniConnection* FConnection = nullptr;  // borrowed
   std::unique_ptr<TDataWriter> FDBWriter;

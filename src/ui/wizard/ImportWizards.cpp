@@ -4,10 +4,12 @@
 
 #include "base/RttiUtil.h"
 #include "model/ConvertTypeOptions.h"
+#include "ui/wizard/DestWidgets.h"
 #include "ui/wizard/OpenFolderDlg.h"
 #include "ui/wizard/OpenTxtDlg.h"
 #include "ui/wizard/OpenUrlDlg.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
+#include "ui/wizard/SetTableDlg.h"
 #include "ui/wizard/TxtSourceWidgets.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -58,6 +60,10 @@ void RegisterWizardUiClasses() {
   Register<TQtFolderChoiceUIPackage>("TFolderChoiceUIPackage");
   Register<TQtTxtFileChoiceUIPackage>("TTxtFileChoiceUIPackage");
   Register<TQtTxtParseUIPackage>("TTxtParseUIPackage");
+  Register<TSetTableDlg>("TSetTableDlg");
+  Register<TQtDestSchemaUIPackage>("TDestSchemaUIPackage");
+  Register<TQtDestTableUIPackage>("TDestTableUIPackage");
+  Register<TQtFieldMapUIPackage>("TFieldMapUIPackage");
 }
 
 }  // namespace corvina

@@ -1,5 +1,5 @@
-// The one-file wizard driven through its real pages; the target page is a stand-in until the
-// target page's own class is registered.
+// The one-file wizard driven through its real pages; without a database the target page's lists
+// stay empty.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -30,11 +30,6 @@
 namespace corvina {
 namespace {
 
-class TStandInTargetDlg final : public TWizardDlg {
- public:
-  explicit TStandInTargetDlg(TObject* owner) : TWizardDlg(owner) { setObjectName("StandInTarget"); }
-};
-
 // "id;name;date" and four rows, as UTF-16LE with a byte-order mark.
 std::string Utf16Csv() {
   const std::string text = "id;name;date\r\n1;Bob;2024-01-02\r\n2;Ann;2024-02-03\r\n3;Eve;2024-03-04\r\n";
@@ -51,7 +46,6 @@ class FileWizardTest : public ::testing::Test {
   void SetUp() override {
     RegisterStartupClasses();
     RegisterUiClasses();
-    TRttiUtil::RegisterClass<TStandInTargetDlg>(TRttiUtil::QualifiedNameOfClass("TSetTableDlg"));
     FType = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
     FType->SourceStoreType = "File";
     FWizard = std::make_unique<T1To1Wizard>(*FType, FWizardFactory, FManager);

@@ -18,20 +18,12 @@
 
 namespace corvina::test {
 
-// The target page's class is registered by the target page itself later on; until then the
-// wizards' "Next" on their last source page reaches this stand-in.
-class TStandInTargetDlg final : public TWizardDlg {
- public:
-  explicit TStandInTargetDlg(TObject* owner) : TWizardDlg(owner) { setObjectName("StandInTarget"); }
-};
-
 // A wizard of the convert type over the real session factory and the real pages.
 template <class TWizard>
 struct TWizardFixture {
   explicit TWizardFixture(const std::string& convertType, const std::string& storeType = "File") {
     RegisterStartupClasses();
     RegisterUiClasses();
-    TRttiUtil::RegisterClass<TStandInTargetDlg>(TRttiUtil::QualifiedNameOfClass("TSetTableDlg"));
     Type = TConvertTypeOptions::CreateFromConvertType(convertType);
     Type->SourceStoreType = storeType;
     Wizard = std::make_unique<TWizard>(*Type, WizardFactory, Manager);

@@ -1,6 +1,8 @@
 #include "ui/wizard/logic/ViewConfiguration.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "base/RttiUtil.h"
 #include "model/ConvertOptions.h"
@@ -93,6 +95,9 @@ void TConvertSessionViewConfiguration::CreateControllers(TWizardObjectFactory& f
         type.IsOneToOne() ? type.SourceType : TConvertTypeOptions::SetBaseType(type.SourceType);
     sourceSet->CreateSubControllers(factory, sourceType);
   }
+  if (auto* destSet = Controller(DestSet); destSet != nullptr && type.DestType.find("Set") == std::string::npos) {
+    destSet->CreateSubControllers(factory, type.DestType);
+  }
 }
 
 void TConvertSessionViewConfiguration::WireChanges() {
@@ -104,10 +109,26 @@ void TConvertSessionViewConfiguration::WireChanges() {
     };
   };
   if (auto* c = Controller(SourceSet)) {
-    c->SetOnChange(tell({DestSet, ItemMap, FieldMap, Preview}, &TDataConvertController::SourceChanged));
+    auto others = tell({DestSet, ItemMap, FieldMap, Preview}, &TDataConvertController::SourceChanged);
+    // The target page proposes tables and matches columns from the columns and sample rows.
+    c->SetOnChange([this, others](TObject* sender) {
+      SampleSource();
+      others(sender);
+    });
   }
   if (auto* c = Controller(DestSet)) c->SetOnChange(tell({ItemMap, FieldMap}, &TDataConvertController::DestChanged));
   if (auto* c = Controller(FieldMap)) c->SetOnChange(tell({Preview}, &TDataConvertController::MappingChanged));
+}
+
+void TConvertSessionViewConfiguration::SampleSource() {
+  TSourceSetOptions& set = FSession.SourceSetOptions();
+  if (!set.HasSourceOptions()) return;
+  auto* file = dynamic_cast<TFileSourceOptions*>(&set.SourceOptions());
+  if (file == nullptr) return;
+  const std::string path = file->GetFile();
+  std::error_code error;
+  if (path.empty() || !std::filesystem::is_regular_file(path, error)) return;
+  file->ReadSample();
 }
 
 void TConvertSessionViewConfiguration::HandOutOptions() {

@@ -72,6 +72,8 @@ class TConvertSessionViewConfiguration {
   void WireChanges();
   void HandOutOptions();
   void BindPackages();
+  // Reads the columns and sample rows of the source file again, when it exists.
+  void SampleSource();
 
   TConvertSession& FSession;    // borrowed
   TConvertUIPackage& FPackage;  // borrowed

@@ -3,6 +3,8 @@
 #include <array>
 
 #include "base/RttiUtil.h"
+#include "ui/wizard/logic/DestControllers.h"
+#include "ui/wizard/logic/DestViews.h"
 #include "ui/wizard/logic/SourceControllers.h"
 #include "ui/wizard/logic/SourceViews.h"
 
@@ -34,6 +36,10 @@ void RegisterWizardLogicClasses() {
   Register<TTxtSourceUIPackage>("TTxtSourceUIPackage");
   Register<TNItemSourceSetUIPackage>("TNItemSourceSetUIPackage");
   Register<TPartUIPackage>("TPartUIPackage");
+  Register<TTableDestController>("TTableDestController");
+  Register<T1ItemDestSetController>("T1ItemDestSetController");
+  Register<TTableFieldMapController>("TTableFieldMapController");
+  Register<TTableDestUIPackage>("TTableDestUIPackage");
   for (const char* name : kControllersToCome) {
     if (!TRttiUtil::IsRegistered(TRttiUtil::QualifiedNameOfClass(name))) Register<TDataConvertController>(name);
   }

@@ -50,6 +50,11 @@ class TWizardObjectFactory {
   virtual std::string PageFileMask(const std::string& itemType, const std::string& pageName) const = 0;
   virtual std::unique_ptr<TObject> NewPart(TWizardPart part, const TConvertTypeOptions& typeOptions) = 0;
   virtual std::unique_ptr<TObject> NewSourcePart(TSourcePart part, const std::string& sourceType) = 0;
+  // The destination controller of a single destination type ("Table").
+  virtual std::unique_ptr<TObject> NewDestController(const std::string& destType) {
+    (void)destType;
+    return nullptr;
+  }
 };
 
 }  // namespace corvina
