@@ -12,9 +12,6 @@ class TDBObjectFactory;
 
 namespace corvina::shots {
 
-// The demo schema of the examples on the test server, with a few orders.
-TDBObjectFactory& DemoFactory();
-
 // One window to picture: Make builds it with realistic content and returns it unshown (the
 // caller shows it, grabs it and deletes it). Name is the PNG's name without extension.
 struct TShot {
