@@ -192,6 +192,8 @@ class TQtTxtParseView final : public TTxtParseView {
     FC.Delimiter->setCurrentText(Qs(TTxtParseOptions::DelimiterToText(FParser.DetectedDelimiter())));
     FC.Quote->setCurrentText(FParser.DetectedQuote() == 0 ? QString() : Qs(CharToUtf8(FParser.DetectedQuote())));
     if (FParser.DetectedColumnCount() > 0) FC.FieldCount->setValue(FParser.DetectedColumnCount());
+    // A quoted value over a line break read line by line would split its record.
+    if (FParser.DetectedMultiLine()) FC.MultiLine->setChecked(true);
   }
 
   void ReadPreview() {

@@ -245,12 +245,13 @@ TEST_F(TTargetPageTest, CreateNewTableMakesTheTableOfTheFileAndMatchesEveryColum
   Target<QAbstractButton>("btnNewTable")->click();
   EXPECT_EQ(TAcceptingCreateTableDialog::ShownSchema, Db.Schema);
   // The page hands over the file's columns in order with the types its sample rows suggest
-  // (the guesses themselves are the table structure's, tested there).
+  // (the guesses themselves are the column type proposal's, tested there).
   const std::vector<std::string>& proposed = TAcceptingCreateTableDialog::Proposed;
   ASSERT_EQ(proposed.size(), 5u);
   const char* names[] = {"order_id=", "order_date=", "customer=", "amount=", "note="};
   for (std::size_t i = 0; i < proposed.size(); ++i) EXPECT_THAT(proposed[i], ::testing::StartsWith(names[i]));
-  EXPECT_EQ(proposed[1], "order_date=datetime");
+  EXPECT_EQ(proposed[0], "order_id=int");
+  EXPECT_EQ(proposed[1], "order_date=date");
   EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText().toStdString(), Table);
   ASSERT_EQ(Grid()->rowCount(), 5);
   for (int row = 0; row < 5; ++row) {
