@@ -79,7 +79,7 @@ TSetTableDlg::TSetTableDlg(TObject* owner) : TWizardDlg(owner) {
   sqlFile->setEnabled(false);
   browse->setEnabled(false);
   encoding->setEnabled(false);
-  connect(browse, &QPushButton::clicked, this, [this, sqlFile] {
+  connect(browse, &QPushButton::clicked, this, [sqlFile] {
     Guarded([&] {
       TFileChooser* chooser = CurrentFileChooser();
       if (chooser == nullptr) return;
