@@ -40,6 +40,13 @@ T& PackageAs(TUIPackage* package, const std::string& expected, const std::string
   RaisePackageCastError(expected, wanted, package);
 }
 
+// An option object handed to a controller, as the kind the controller needs.
+template <class T>
+T& OptionsAs(TObject* options, const std::string& wanted) {
+  if (auto* typed = dynamic_cast<T*>(options)) return *typed;
+  RaisePackageCastError("TObject", wanted, options);
+}
+
 // Moves values between one option object and one view, validates, and reacts to changes of
 // other parts. Sub-controllers are created after construction and bound by their parent.
 class TDataConvertController : public TObject {

@@ -20,13 +20,6 @@ namespace corvina {
 
 namespace {
 
-template <class T>
-T& OptionsAs(TObject* options, const char* wanted) {
-  if (auto* typed = dynamic_cast<T*>(options)) return *typed;
-  throw Error(std::string("Cast Error: TObject to ") + wanted +
-              ", Real type: " + (options != nullptr ? options->ClassName() : std::string("nil")));
-}
-
 // Without a connected database the lists stay empty.
 TDBDictionary* ConnectedDictionary(TDBObjectFactory* factory) {
   if (factory == nullptr || factory->Connection() == nullptr || !factory->Connection()->Connected()) return nullptr;

@@ -15,13 +15,6 @@ namespace corvina {
 namespace {
 
 template <class T>
-T& OptionsAs(TObject* options, const char* wanted) {
-  if (auto* typed = dynamic_cast<T*>(options)) return *typed;
-  throw Error(std::string("Cast Error: TObject to ") + wanted +
-              ", Real type: " + (options != nullptr ? options->ClassName() : std::string("nil")));
-}
-
-template <class T>
 std::unique_ptr<T> ControllerAs(std::unique_ptr<TObject> object, const char* wanted) {
   return TRttiUtil::CastTo<T>(std::move(object), wanted);
 }
