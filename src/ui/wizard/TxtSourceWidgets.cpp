@@ -147,8 +147,14 @@ class TQtTxtParseView final : public TTxtParseView {
     FC.FileData->clear();
     if (!TryRun([&] { CheckReadable(fileName); })) return;
     FFile = fileName;
-    TryRun([this] { Detect(); });
+    const bool detected = TryRun([this] { Detect(); });
     ReadPreview();
+    // The proposal skips a block of comment lines at the top: the rows start after it.
+    if (detected && FParser.DetectedStartRow() > 1 && FParser.DetectedStartRow() <= FC.StartRow->maximum()) {
+      const TMutedEvents muted(this);
+      FC.StartRow->setValue(FParser.DetectedStartRow());
+      HighlightStartRow();
+    }
     Changed(nullptr);
   }
 
@@ -193,7 +199,10 @@ class TQtTxtParseView final : public TTxtParseView {
     FC.Quote->setCurrentText(FParser.DetectedQuote() == 0 ? QString() : Qs(CharToUtf8(FParser.DetectedQuote())));
     if (FParser.DetectedColumnCount() > 0) FC.FieldCount->setValue(FParser.DetectedColumnCount());
     // A quoted value over a line break read line by line would split its record.
-    if (FParser.DetectedMultiLine()) FC.MultiLine->setChecked(true);
+    if (FParser.DetectedMultiLine()) {
+      FC.MultiLine->setChecked(true);
+      FC.FieldCount->setEnabled(true);
+    }
   }
 
   void ReadPreview() {

@@ -130,6 +130,18 @@ TEST_F(FileWizardTest, AUtf16FileIsDetectedPreviewedAndKeptWhenComingBack) {
   EXPECT_FALSE(FWizard->TargetPage()->PageVisible());
 }
 
+TEST_F(FileWizardTest, CommentLinesAtTheTopAndQuotedLineBreaksAreProposed) {
+  FWizard->SourcePage()->ShowPage(nullptr);
+  ChooseFile(FDir.Write("notes.csv", "# exported 2026-01-01\n# by the shop\nid,note\n1,\"two\nlines\"\n2,plain\n"));
+  ASSERT_THAT(FPrompt.Messages, ::testing::IsEmpty());
+  EXPECT_EQ(Control<QSpinBox>("edtStartRow")->value(), 3);
+  EXPECT_TRUE(Control<QCheckBox>("chkMultiLine")->isChecked());
+  EXPECT_TRUE(Control<QSpinBox>("edtFieldCount")->isEnabled());
+  EXPECT_TRUE(Control<QCheckBox>("chkHeader")->isChecked());
+  EXPECT_EQ(Source().ParseOptions().StartRow, 3);
+  EXPECT_TRUE(Source().ParseOptions().MultiLine);
+}
+
 TEST_F(FileWizardTest, BadFilesKeepThePageUsable) {
   FWizard->SourcePage()->ShowPage(nullptr);
   const std::string empty = FDir.Write("empty.csv", "");
