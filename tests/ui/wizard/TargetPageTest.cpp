@@ -51,6 +51,7 @@ class TAcceptingCreateTableDialog final : public TCreateTableDialog {
  public:
   static inline std::vector<std::string> Proposed;
   static inline std::string ShownSchema;
+  static inline std::string CreateInSchema;  // another schema than the one shown, when set
 
   void SetTypeObject(TTableCreator* creator) override { FCreator = creator; }
   void SetDictionary(TDBDictionary*) override {}
@@ -61,7 +62,7 @@ class TAcceptingCreateTableDialog final : public TCreateTableDialog {
   void FillFromStructure(const TTableInfo&) override {}
   void SetViewOnly(bool) override {}
   bool ShowModal() override {
-    FInfo.SchemaName = ShownSchema;
+    FInfo.SchemaName = CreateInSchema.empty() ? ShownSchema : CreateInSchema;
     for (const std::string& entry : Proposed) {
       const std::string name = FCreator->CleanFieldName(entry.substr(0, entry.find('=')));
       FInfo.Fields.push_back(name);
@@ -235,6 +236,20 @@ std::string OrdersExample() {
   std::ifstream example(std::string(CORVINA_EXAMPLES) + "/orders.csv", std::ios::binary);
   EXPECT_TRUE(example) << "examples/orders.csv";
   return {std::istreambuf_iterator<char>(example), std::istreambuf_iterator<char>()};
+}
+
+TEST_F(TTargetPageTest, ATableCreatedInAnotherSchemaIsShownThere) {
+  ASSERT_TRUE(Ready);
+  const std::string other = Db.Schema + "_other";
+  Factory->Connection()->ExecSQL("create database if not exists `" + other + "`");
+  TRttiUtil::RegisterClass<TAcceptingCreateTableDialog>(TCreateTableDialog::kClassName);
+  TAcceptingCreateTableDialog::CreateInSchema = other;
+  Open("", OrdersExample());
+  Target<QAbstractButton>("btnNewTable")->click();
+  TAcceptingCreateTableDialog::CreateInSchema.clear();
+  Factory->Connection()->ExecSQL("drop table if exists `" + other + "`.`" + Table + "`");
+  EXPECT_EQ(Target<QComboBox>("cbbDestSchema")->currentText().toStdString(), other);
+  EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText().toStdString(), Table);
 }
 
 TEST_F(TTargetPageTest, CreateNewTableMakesTheTableOfTheFileAndMatchesEveryColumn) {

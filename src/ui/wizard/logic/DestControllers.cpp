@@ -129,7 +129,14 @@ void TDestTableController::NewTable() {
   FCreator->SetSchema(FCurrentSchema);
   FCreator->SetSource(FSource);
   if (!FCreator->Run()) return;
-  FillTables();
+  // The dialog may have created the table in another schema: the page follows it there.
+  const std::string schema = FCreator->NewSchemaName();
+  if (!schema.empty() && schema != FCurrentSchema && ShowSchema) {
+    ShowSchema(schema);
+    SetSchema(schema);
+  } else {
+    FillTables();
+  }
   SelectTable(FCreator->NewTableName());
   ViewChanged(nullptr);
 }
@@ -191,6 +198,7 @@ TTableDestController::TTableDestController() {
   AddSubController(std::move(schema));
   AddSubController(std::move(table));
   FTable->SchemaOfView = [this] { return FSchema->SchemaView() != nullptr ? FSchema->SchemaView()->Schema() : ""; };
+  FTable->ShowSchema = [this](const std::string& name) { FSchema->SelectSchema(name); };
 }
 
 TTableDestController::~TTableDestController() = default;

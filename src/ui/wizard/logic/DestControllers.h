@@ -63,6 +63,8 @@ class TDestTableController final : public TDataConvertController {
   const std::vector<std::string>& Tables() const { return FTables; }
   // The schema the schema part shows, read when a session is loaded.
   std::function<std::string()> SchemaOfView;
+  // Shows another schema in the schema part (a table was created there).
+  std::function<void(const std::string&)> ShowSchema;
 
  protected:
   void DoSaveSessionOptions() override;

@@ -52,6 +52,10 @@ bool TDestTableCreator::Run() {
 
 std::string TDestTableCreator::NewTableName() const { return FCommand ? FCommand->NewTableName() : std::string(); }
 
+std::string TDestTableCreator::NewSchemaName() const {
+  return FCommand ? FCommand->Dialog().SchemaName() : std::string();
+}
+
 TNewTableCreator::TNewTableCreator(TDBObjectFactory& destFactory) : FDestFactory(destFactory) {}
 
 TNewTableCreator::~TNewTableCreator() = default;

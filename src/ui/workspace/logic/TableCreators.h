@@ -67,6 +67,8 @@ class TDestTableCreator {
   void SetSchema(const std::string& schema) { FSchema = schema; }
   bool Run();
   std::string NewTableName() const;
+  // The schema the dialog created the table in.
+  std::string NewSchemaName() const;
 
  private:
   TDBObjectFactory& FDestFactory;
