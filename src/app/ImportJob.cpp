@@ -65,6 +65,10 @@ TImportPlan PlanImport(const TCmdLineParams& params, const std::string& fileName
   if (plan.Table.empty()) throw Error("No table name: give table=NAME.");
 
   plan.Proposal = ProposeFileLayout(fileName);
+  // A table made of garbled text or of no columns would be a wrong table: say why instead.
+  if (!plan.Proposal.Layout.CharsetWarning.empty())
+    throw Error("No table is proposed for " + fileName + ": " + plan.Proposal.Layout.CharsetWarning + ".");
+  if (plan.Proposal.Columns.empty()) throw Error("No table is proposed for " + fileName + ": it has no columns.");
   const auto maxLength = creator.MaxFieldNameLength();
   for (std::size_t c = 0; c < plan.Proposal.Columns.size(); ++c) {
     std::string name = creator.CleanFieldName(plan.Proposal.Columns[c].Name);

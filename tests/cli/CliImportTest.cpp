@@ -115,6 +115,12 @@ TEST_F(CliImportTest, BadArgumentsSayWhatIsWrong) {
       {"LoadType", {"import=" + data, "load_type=merge"}, "load_type=merge is not known"},
       {"UpsertWithoutKey", {"import=" + data, "load_type=upsert"}, "load_type=upsert needs key=FIELD"},
       {"MissingFile", {"import=" + Dir.File("none.csv")}, "import file: " + Dir.File("none.csv") + " not exists."},
+      {"OnlyComments",
+       {"import=" + Dir.Write("comments.csv", "# one\n# two\n")},
+       "No table is proposed for " + Dir.File("comments.csv") + ": it has no columns."},
+      {"Binary",
+       {"import=" + Dir.Write("binary.csv", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\xff\xfe\x90\x91\n", 20))},
+       "the text reads neither as UTF-8 nor as code page"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -122,6 +128,9 @@ TEST_F(CliImportTest, BadArgumentsSayWhatIsWrong) {
     EXPECT_EQ(run.Status, 1);
     EXPECT_THAT(run.Stderr, HasSubstr(c.message));
   }
+  EXPECT_EQ(test::Scalar(Connection, "select count(*) from information_schema.tables where table_schema = '" +
+                                         Db.Schema + "' and table_name in ('comments', 'binary')"),
+            "0");
 }
 
 }  // namespace
