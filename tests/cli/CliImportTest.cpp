@@ -119,7 +119,7 @@ TEST_F(CliImportTest, BadArgumentsSayWhatIsWrong) {
        {"import=" + Dir.Write("comments.csv", "# one\n# two\n")},
        "No table is proposed for " + Dir.File("comments.csv") + ": it has no columns."},
       {"Binary",
-       {"import=" + Dir.Write("binary.csv", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\xff\xfe\x90\x91\n", 20))},
+       {"import=" + Dir.Write("binary.csv", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0>\0\xff\xfe\x90\x91\n", 19))},
        "the text reads neither as UTF-8 nor as code page"},
   };
   for (const auto& c : cases) {
