@@ -154,11 +154,7 @@ void WritePlanSession(const TImportPlan& plan, TConvertSessionObjectFactory& fac
   if (logon != nullptr) logon->SaveToIni(sessionFile, kTargetDBSectionName);
 }
 
-}  // namespace corvina
-
 // ---- the command-line jobs over a plan ----
-
-namespace corvina {
 
 namespace {
 
