@@ -320,10 +320,7 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     outputer.WriteLine(text);
     FConsole.ErrorLine("[warning]\t" + text);
   }
-  if (convert != nullptr && oneFile) {
-    if (!resume) earlier.reset();
-    convert->Converter().SetCheckpoint(&checkpoint, earlier);
-  }
+  if (convert != nullptr && oneFile) convert->Converter().SetCheckpoint(&checkpoint, earlier, resume);
   executor->SetSession(session.get());
   executor->SetOutputer(&outputer);
   TSignalStopPump pump(*executor);
@@ -332,7 +329,7 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     const TPumpScope scope(pump);
     executed = executor->Execute();
   }
-  if (convert != nullptr) convert->Converter().SetCheckpoint(nullptr, std::nullopt);
+  if (convert != nullptr) convert->Converter().SetCheckpoint(nullptr, std::nullopt, false);
   if (!executed) {
     FResult.Fail();
     FConsole.ErrorLine("[error]\t" + outputer.LastLine());

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "base/CommitJournal.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
 #include "db/UniQuery.h"
@@ -193,17 +194,65 @@ bool TUniConnection::NoBackslashEscapes() const {
 }
 
 void TUniConnection::StartTransaction() {
+  if (FJournal != nullptr) {
+    // Whatever is left of an XA transaction the server has ended (a deadlock) goes first.
+    if (!FOpenXid.empty()) Rollback();
+    StartWork();
+    return;
+  }
   MYSQL* mysql = RequireHandle();
   if (InTransaction()) throw Error("A transaction is already active");
   if (mysql_query(mysql, "start transaction") != 0) RaiseLastError("start transaction");
 }
 
 void TUniConnection::Commit() {
-  if (mysql_commit(RequireHandle()) != 0) RaiseLastError("commit");
+  if (FOpenXid.empty()) {
+    if (mysql_commit(RequireHandle()) != 0) RaiseLastError("commit");
+    return;
+  }
+  const std::string xid = "'" + FOpenXid + "'";
+  ExecSQL("xa end " + xid);
+  ExecSQL("xa prepare " + xid);
+  try {
+    FJournal->Prepared(FOpenXid);
+  } catch (...) {
+    // Not recorded, so not committed.
+    FOpenXid.clear();
+    ExecSQL("xa rollback " + xid);
+    throw;
+  }
+  FOpenXid.clear();
+  ExecSQL("xa commit " + xid);
 }
 
 void TUniConnection::Rollback() {
-  if (mysql_rollback(RequireHandle()) != 0) RaiseLastError("rollback");
+  if (FOpenXid.empty()) {
+    if (mysql_rollback(RequireHandle()) != 0) RaiseLastError("rollback");
+    return;
+  }
+  const std::string xid = "'" + FOpenXid + "'";
+  FOpenXid.clear();
+  try {
+    ExecSQL("xa end " + xid);
+  } catch (const TDBError& e) {
+    // A deadlock has rolled the work back already; the XA transaction still wants its rollback.
+    if (e.ConnectionLost()) throw;
+  }
+  ExecSQL("xa rollback " + xid);
+}
+
+void TUniConnection::SetCommitJournal(TCommitJournal* journal) {
+  // Settled work is committed already: what an open XA transaction holds is given up.
+  if (!FOpenXid.empty() && Connected()) Rollback();
+  FOpenXid.clear();
+  FJournal = journal;
+}
+
+void TUniConnection::StartWork() {
+  if (FJournal == nullptr || !FOpenXid.empty()) return;
+  const std::string xid = FJournal->NextTransactionId();
+  ExecSQL("xa start '" + xid + "'");
+  FOpenXid = xid;
 }
 
 bool TUniConnection::InTransaction() const {

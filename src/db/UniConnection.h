@@ -50,6 +50,7 @@ class TDBError : public Error {
 std::string SqlErrorText(const std::string& sql, const std::string& message);
 
 class TUniQuery;
+class TCommitJournal;
 
 // One MySQL/MariaDB connection over Connector/C. Always TCP, always utf8mb4, never multi-statement
 // mode. Settings are kept while disconnected and used by the next Connect.
@@ -111,12 +112,22 @@ class TUniConnection {
   // The session's SQL mode includes NO_BACKSLASH_ESCAPES (false when closed).
   bool NoBackslashEscapes() const;
 
-  // Transactions. StartTransaction while one is active raises.
+  // Transactions. StartTransaction while one is active raises (with a commit journal it opens the
+  // next XA transaction instead).
   void StartTransaction();
   void Commit();
   void Rollback();
   // Asks the server's status, so a statement that committed implicitly (DDL) is seen.
   bool InTransaction() const;
+
+  // Two-phase commits: while a journal is set, StartWork opens each transaction as an XA
+  // transaction, and Commit prepares it, tells the journal, then commits it. Rollback ends it.
+  // A writer calls StartWork before each statement that writes; without a journal it does
+  // nothing. Setting a journal (or none) ends an open XA transaction by committing it.
+  void SetCommitJournal(TCommitJournal* journal);  // borrowed
+  TCommitJournal* CommitJournal() const { return FJournal; }
+  void StartWork();
+  bool InXaTransaction() const { return !FOpenXid.empty(); }
 
   // The socket of the open connection (-1 when closed), taken by the owner of a worker that may
   // have to be stopped from another thread.
@@ -166,6 +177,8 @@ class TUniConnection {
   TMysqlHandle FMysql;
   std::uint64_t FMaxAllowedPacket = 0;
   std::vector<TUniQuery*> FQueries;  // borrowed
+  TCommitJournal* FJournal = nullptr;  // borrowed
+  std::string FOpenXid;                // the XA transaction open on this connection
 };
 
 // Rolls back when it is left without Commit (an exception passing through).

@@ -9,6 +9,8 @@
 
 namespace corvina {
 
+class TCommitJournal;
+
 class TTableStruct;
 
 // A write failure that no row caused: the connection was lost, or a lock could not be had after
@@ -58,6 +60,9 @@ class TDataWriter : public TObject {
   // anew, without the rows since the last commit (the table is not cleared again). Raises when
   // that fails.
   virtual void RestartWork() {}
+  // Commits are made in two phases through the journal where the destination can (borrowed;
+  // nullptr: plain commits). Takes effect when the work begins or begins again.
+  virtual void SetCommitJournal(TCommitJournal* journal) { (void)journal; }
   // Whether an interrupted run may go on from its last commit; `why` says why not.
   virtual bool CanResume(std::string& why) const {
     why = "the destination cannot resume an interrupted load";

@@ -243,6 +243,7 @@ void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
   buffer.Error = nullptr;
   buffer.TransactionLost = false;
   try {
+    connection.StartWork();
     if (buffer.Savepoint) connection.ExecSQL("savepoint corvina_batch");
     buffer.Query->ExecuteArray(buffer.Rows.Count);
   } catch (...) {

@@ -115,7 +115,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict);
   // The open rows are rolled back and forgotten, neither written nor failed.
   void AbandonOpenRows();
-  // Nothing is open any more: buffers emptied, the posted rows all settled.
+  // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists
+  // stay for the caller).
   void ForgetOpenRows();
   // These two bind into a buffer whose own rows are kept already.
   bool RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
@@ -124,8 +125,10 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void SettleFailedRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count,
                          std::vector<TFailure>& failures);
   void Replay(const TBatchRows& rows, std::int32_t from, std::int32_t count, std::vector<TFailure>& failures);
-  // Fills the failure lists (positions counted from base) and raises.
-  [[noreturn]] void Report(std::vector<TFailure> failures, const std::string& replayError, std::int32_t base);
+  // Sorts the failures and fills the failure lists (positions counted from base).
+  void ListFailures(std::vector<TFailure>& failures, std::int32_t base);
+  // Logs the listed failures and raises.
+  [[noreturn]] void Report(const std::vector<TFailure>& failures, const std::string& replayError);
   void FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const;
   void KeepRows(TBuffer& buffer);
   void ForgetExecuted();

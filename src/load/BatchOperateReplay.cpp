@@ -30,6 +30,7 @@ void TBatchOperateExecutor::SettleAll() {
   const std::int32_t base = FSettled;
   std::vector<TFailure> failures;
   std::string replayError;
+  ResetFailures();
   try {
     bool again = false;
     std::string conflict;
@@ -43,7 +44,12 @@ void TBatchOperateExecutor::SettleAll() {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
       RunOpenBatchesAgainOrGiveUp(failures, conflict);
     }
+    // Listed before the commit, so a commit journal can record the failed rows with it.
+    ListFailures(failures, base);
     Connection().Commit();
+  } catch (const ItemError&) {
+    AbandonOpenRows();
+    throw;
   } catch (const std::exception& e) {
     const auto* interrupted = dynamic_cast<const TWriteInterrupted*>(&e);
     const auto* database = dynamic_cast<const TDBError*>(&e);
@@ -56,6 +62,7 @@ void TBatchOperateExecutor::SettleAll() {
     }
     // Nothing since the last commit is certain: each row not failed already fails with the error.
     replayError = e.what();
+    ResetFailures();
     if (Filling().Rows.Count > 0) KeepRows(Filling());
     FailOpenRows(failures, replayError);
     TUniConnection& connection = Connection();
@@ -66,7 +73,8 @@ void TBatchOperateExecutor::SettleAll() {
   }
   ForgetOpenRows();
   if (failures.empty() && replayError.empty()) return;
-  Report(failures, replayError, base);
+  if (!replayError.empty()) ListFailures(failures, base);
+  Report(failures, replayError);
 }
 
 // A lock conflict is no fault of the rows: the open batches run again in a new transaction, a
@@ -106,6 +114,7 @@ void TBatchOperateExecutor::AbandonOpenRows() {
     TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
   }
   ForgetOpenRows();
+  ResetFailures();
 }
 
 void TBatchOperateExecutor::ForgetOpenRows() {
@@ -115,7 +124,6 @@ void TBatchOperateExecutor::ForgetOpenRows() {
   NextBuffer(FBuffers[1]);
   FSettled = FPosted;
   FBatchesSinceWait = 0;
-  ResetFailures();
 }
 
 // The running batch, then the filling one, which runs only while the transaction is not to run
@@ -196,6 +204,7 @@ void TBatchOperateExecutor::SettleFailedRange(TBuffer& buffer, const TBatchRows&
 bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from,
                                          std::int32_t count) {
   TUniConnection& connection = Connection();
+  connection.StartWork();
   connection.ExecSQL("savepoint corvina_batch");
   try {
     Rebind(buffer, rows, from, count);
@@ -259,6 +268,7 @@ std::string TBatchOperateExecutor::LiteralRow(const TBatchRows& rows, std::int32
 void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, std::int32_t count,
                                    std::vector<TFailure>& failures) {
   TUniConnection& connection = Connection();
+  connection.StartWork();
   for (std::int32_t k = from; k < from + count; ++k) {
     const std::string row = LiteralRow(rows, k);
     const std::string statement = FPrefix + row;
@@ -277,13 +287,15 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
   }
 }
 
-void TBatchOperateExecutor::Report(std::vector<TFailure> failures, const std::string& replayError,
-                                   std::int32_t base) {
+void TBatchOperateExecutor::ListFailures(std::vector<TFailure>& failures, std::int32_t base) {
   std::sort(failures.begin(), failures.end(),
             [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
+  for (const TFailure& failure : failures) AddFailure(failure.RunRow - base, failure.ValueList);
+}
+
+void TBatchOperateExecutor::Report(const std::vector<TFailure>& failures, const std::string& replayError) {
   std::vector<std::string> numbers;
   for (const TFailure& failure : failures) {
-    AddFailure(failure.RunRow - base, failure.ValueList);
     RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
     numbers.push_back(std::to_string(failure.RunRow + 1));
   }

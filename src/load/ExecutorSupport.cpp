@@ -52,6 +52,18 @@ void BindFormatValue(TUniParam& param, int slot, const TParamValue& value) {
 }
 
 bool TransactionStillOpen(TUniConnection& connection) {
+  if (connection.InXaTransaction()) {
+    // An XA transaction the server has ended stays "open" until rolled back; only a statement
+    // that needs it tells.
+    try {
+      connection.ExecSQL("savepoint corvina_probe");
+      connection.ExecSQL("release savepoint corvina_probe");
+      return true;
+    } catch (const TDBError& e) {
+      if (e.ConnectionLost()) throw;
+      return false;
+    }
+  }
   connection.ExecSQL("do 0");
   return connection.InTransaction();
 }

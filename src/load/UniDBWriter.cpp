@@ -1,8 +1,10 @@
 #include "load/UniDBWriter.h"
 
+#include "base/CommitJournal.h"
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
+#include "db/PreparedTransactions.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/OneByOneExecutor.h"
@@ -70,6 +72,7 @@ void TUniDBWriter::BeginExecutor() {
   FExecutor->SetCreator(&SqlCreator());
   FExecutor->SetFieldNames(FieldNames());
   FExecutor->SetQuery(FQuery.get());
+  UseCommitJournal();
   FExecutor->Begin();
 }
 
@@ -85,6 +88,27 @@ void TUniDBWriter::RestartWork() {
   SqlCreator().SetConnection(&connection);
   MakeSessionStrict();
   BeginExecutor();
+}
+
+void TUniDBWriter::UseCommitJournal() {
+  TUniConnection& connection = *Connection();
+  connection.SetCommitJournal(nullptr);
+  std::string why;
+  if (FJournal == nullptr || !CanResume(why)) return;
+  if (!SupportsTwoPhaseCommit(connection)) {
+    if (!FJournal->DecidedTransaction().empty()) {
+      throw Error("The interrupted run left its last commit prepared (" + FJournal->DecidedTransaction() +
+                  "), and this connection cannot complete it: the server does not list prepared transactions "
+                  "to this user");
+    }
+    TLog::GetGlobal().Info("Commits are made in one phase: the server does not offer two-phase commits to this "
+                           "user, so a run killed during a commit may load that commit's rows again on resume.");
+    return;
+  }
+  const std::string settled =
+      SettlePreparedTransactions(connection, FJournal->TransactionPrefix(), FJournal->DecidedTransaction());
+  if (!settled.empty()) TLog::GetGlobal().Info(settled);
+  connection.SetCommitJournal(FJournal);
 }
 
 bool TUniDBWriter::CanResume(std::string& why) const {
@@ -149,6 +173,8 @@ void TUniDBWriter::AfterWork() {
     ~TRelease() {
       Writer.FExecutor.reset();
       try {
+        TUniConnection* connection = Writer.Connection();
+        if (connection != nullptr) connection->SetCommitJournal(nullptr);
         Writer.RestoreSessionMode();
       } catch (const std::exception& e) {
         TLog::GetGlobal().Error(std::string("Restoring the SQL mode failed: ") + e.what());

@@ -44,6 +44,7 @@ class TUniDBWriter : public TDBWriter {
   void Flush() override;
   void RestartWork() override;
   bool CanResume(std::string& why) const override;
+  void SetCommitJournal(TCommitJournal* journal) override { FJournal = journal; }
   virtual void ChooseStrategy();
 
   const std::string& Strategy() const { return FStrategy; }
@@ -59,6 +60,9 @@ class TUniDBWriter : public TDBWriter {
   void ClearTable();
   // The statements, the session's mode and the executor; the table is cleared before this.
   void BeginExecutor();
+  // Ends what an interrupted run left prepared and makes this run's commits two-phase, where the
+  // load can resume and the server allows it.
+  void UseCommitJournal();
   void CheckUpdateKey() const;
   void MakeSessionStrict();
   void RestoreSessionMode();
@@ -70,6 +74,7 @@ class TUniDBWriter : public TDBWriter {
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FModeChanged = false;
   std::string FOldSqlMode;
+  TCommitJournal* FJournal = nullptr;  // borrowed
 };
 
 }  // namespace corvina

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <thread>
 
@@ -163,6 +164,12 @@ void TGridDataConverter::StartConvert() {
         throw Error("Cannot resume the interrupted load: " + why + ".");
       }
     }
+    if (FCheckpoint != nullptr) {
+      FCheckpointData = {};
+      FCheckpointData.Session = FCheckpoint->SessionFile();
+      if (!TLoadCheckpoint::ReadIdentity(FReader->SourceFileName(), FCheckpointData)) FCheckpoint = nullptr;
+    }
+    FWriter->SetCommitJournal(FCheckpoint != nullptr ? this : nullptr);
     if (!FItem->IsNTo1Part() || FStartedWriter != FWriter) {
       Global().Debug("TGridDataConverter.StartConvert DataWriter.BeforeWork");
       FWriter->BeforeWork();
@@ -170,11 +177,6 @@ void TGridDataConverter::StartConvert() {
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
     if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
-    if (FCheckpoint != nullptr) {
-      FCheckpointData = {};
-      FCheckpointData.Session = FCheckpoint->SessionFile();
-      if (!TLoadCheckpoint::ReadIdentity(FReader->SourceFileName(), FCheckpointData)) FCheckpoint = nullptr;
-    }
     // The first checkpoint is the first row: a run that fails before its first commit resumes too.
     if (FResume) {
       ResumeFromCheckpoint();
@@ -245,6 +247,7 @@ void TGridDataConverter::EndStartedWriter() {
 }
 
 void TGridDataConverter::Finish() {
+  if (FWriter != nullptr) FWriter->SetCommitJournal(nullptr);
   if (FBadFileCreator != nullptr) FBadFileCreator->EndCreate();
   if (FReader != nullptr) FReader->Close();
 }
@@ -310,13 +313,18 @@ void TGridDataConverter::ConvertOneRecord() {
   const bool holds = FWriter->HoldsRowsUntilCommit();
   if (holds) KeepPendingSourceRow();
   try {
+    FInRowWrite = true;
     FWriter->Write();
+    FInRowWrite = false;
   } catch (const TWriteInterrupted& e) {
+    FInRowWrite = false;
     Recover(e);
     return;
   } catch (const ItemError&) {
+    FInRowWrite = false;
     throw;
   } catch (const std::exception& e) {
+    FInRowWrite = false;
     const std::int32_t errors = Status().ErrorRows;
     if (errors < kWriteErrorDebugLimit) {
       Global().Debug("TGridDataConverter.ConvertOneRecord DataWriter.Write " + FReader->PositionText() + ": " +
@@ -401,10 +409,16 @@ void TGridDataConverter::HandleWriteError(const std::string& error) {
 
 // A failed batch: its failed rows go to the bad-record file with the texts the source had.
 void TGridDataConverter::HandleBatchFailure(const std::string& error) {
-  const std::int32_t failed = FWriter->ErrorCount();
-  Status().ErrorRows += failed;
+  if (!FFailuresRecorded) RecordBatchFailures();
+  FFailuresRecorded = false;
   std::string message = FWriter->ErrorListText();
   if (message.empty()) message = error;
+  ReportRowError(message, error);
+}
+
+void TGridDataConverter::RecordBatchFailures() {
+  const std::int32_t failed = FWriter->ErrorCount();
+  Status().ErrorRows += failed;
   const std::vector<std::int32_t> indexes = FWriter->FailedRowIndexes();
   if (!indexes.empty()) {
     for (const std::int32_t index : indexes) {
@@ -415,7 +429,6 @@ void TGridDataConverter::HandleBatchFailure(const std::string& error) {
     for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);
   }
   FPendingCount = 0;
-  ReportRowError(message, error);
 }
 
 // A row written row by row failed: earlier rows of its transaction that were lost with it go to
@@ -475,7 +488,7 @@ void TGridDataConverter::ResumeFromCheckpoint() {
       " of the source); the interrupted run committed " + std::to_string(from.Committed) + " rows.");
 }
 
-void TGridDataConverter::Committed(bool currentSettled) {
+void TGridDataConverter::MarkCommitted(bool currentSettled, const std::string& preparedXid) {
   FRejectedSinceCommit.clear();
   FRejectedBefore.clear();
   FRestarts = 0;
@@ -489,7 +502,35 @@ void TGridDataConverter::Committed(bool currentSettled) {
   FCheckpointData.Records = position.Records;
   FCheckpointData.Row = FCommittedRowNo;
   FCheckpointData.Committed = CommittedTotal();
+  FCheckpointData.Prepared = preparedXid;
   FCheckpoint->Save(FCheckpointData);
+  FDecidedXid = preparedXid;
+}
+
+std::string TGridDataConverter::TransactionPrefix() const {
+  return FCheckpoint != nullptr ? FCheckpoint->TransactionPrefix() : std::string("corvina-");
+}
+
+std::string TGridDataConverter::NextTransactionId() {
+  if (FXidRunTag.empty()) {
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    char tag[24];
+    std::snprintf(tag, sizeof tag, "%llx",
+                  static_cast<unsigned long long>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count()));
+    FXidRunTag = tag;
+  }
+  return TransactionPrefix() + FXidRunTag + "-" + std::to_string(++FXidCount);
+}
+
+// Called between the prepare and the commit of a transaction of the load. Its rejected rows go to
+// the bad-record file now, and the checkpoint moves past its rows naming it: from here on it
+// counts as committed, and a resume completes it should the commit never have returned.
+void TGridDataConverter::Prepared(const std::string& transactionId) {
+  if (FWriter->WritesInBatches() && FWriter->ErrorCount() > 0) {
+    RecordBatchFailures();
+    FFailuresRecorded = true;
+  }
+  MarkCommitted(FInRowWrite, transactionId);
 }
 
 void TGridDataConverter::Rejected() { FRejectedSinceCommit.push_back(RowNo()); }
@@ -503,6 +544,7 @@ bool TGridDataConverter::WasRejectedBefore() {
 // rejected since then stay rejected and are not read again. Anything else fails the item.
 void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   FPendingCount = 0;
+  FFailuresRecorded = false;
   if (!interruption.ConnectionLost()) throw Error(std::string(interruption.what()) + "\r\n" + ResumeText());
   Say("The connection to the database was lost: " + std::string(interruption.what()));
   if (++FRestarts > kMaxRestartsPerCommit) {

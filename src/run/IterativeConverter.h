@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/CommitJournal.h"
 #include "engine/ConvertStatus.h"
 #include "engine/DataReader.h"
 #include "run/LoadCheckpoint.h"
@@ -88,7 +89,7 @@ class TIterativeConverter {
 };
 
 // Binds the loop to the reader and the writer of a prepared item.
-class TGridDataConverter final : public TIterativeConverter {
+class TGridDataConverter final : public TIterativeConverter, private TCommitJournal {
  public:
   static constexpr std::int32_t kWriteErrorDebugLimit = 20;
   // Tries to connect again after a lost connection, and the seconds waited before each.
@@ -119,11 +120,13 @@ class TGridDataConverter final : public TIterativeConverter {
   TConvertItem* Item() const { return FItem; }
   // Lines for the run's protocol (the job log).
   void SetLineWriter(std::function<void(const std::string&)> writer) { FSay = std::move(writer); }
-  // Records a checkpoint at each commit of the next runs (borrowed; nullptr: none). With resume,
-  // the next run goes on from it instead of the first row.
-  void SetCheckpoint(const TLoadCheckpoint* checkpoint, std::optional<TCheckpointData> resume) {
+  // Records a checkpoint at each commit of the next runs (borrowed; nullptr: none). `earlier` is
+  // the checkpoint an interrupted run left: with resume, the next run goes on from it instead of
+  // the first row; either way what it left prepared on the server is ended.
+  void SetCheckpoint(const TLoadCheckpoint* checkpoint, std::optional<TCheckpointData> earlier, bool resume) {
     FCheckpoint = checkpoint;
-    FResume = std::move(resume);
+    FDecidedXid = earlier ? earlier->Prepared : std::string();
+    FResume = resume ? std::move(earlier) : std::nullopt;
   }
   // Data rows before which every row of the last run is committed or rejected.
   std::int32_t CommittedRowNo() const { return FCommittedRowNo; }
@@ -136,6 +139,8 @@ class TGridDataConverter final : public TIterativeConverter {
   void HandleValueError(std::int32_t column, const std::string& value, const std::string& error);
   void HandleWriteError(const std::string& error);
   void HandleBatchFailure(const std::string& error);
+  // The failed rows of a batch: counted and written to the bad-record file.
+  void RecordBatchFailures();
   void KeepPendingSourceRow();
   void SettleOpenRows();
   void Say(const std::string& text) const;
@@ -143,7 +148,15 @@ class TGridDataConverter final : public TIterativeConverter {
   void ResumeFromCheckpoint();
   // Every row so far is committed or rejected; the current one too when it was converted (not
   // when the loop ended before it).
-  void Committed(bool currentSettled = true);
+  void Committed(bool currentSettled = true) { MarkCommitted(currentSettled, {}); }
+  // The same, with the checkpoint naming the transaction prepared to commit them.
+  void MarkCommitted(bool currentSettled, const std::string& preparedXid);
+  // The commit journal: each commit of the load, prepared, is recorded in the checkpoint before
+  // it is committed, so a load killed at any moment resumes with each row once.
+  std::string TransactionPrefix() const override;
+  std::string DecidedTransaction() const override { return FDecidedXid; }
+  std::string NextTransactionId() override;
+  void Prepared(const std::string& transactionId) override;
   // A row of the open window is rejected; after going back to the last commit it is not read again.
   void Rejected();
   bool WasRejectedBefore();
@@ -174,6 +187,11 @@ class TGridDataConverter final : public TIterativeConverter {
   std::vector<std::int32_t> FRejectedBefore;  // sorted; rows rejected before going back
   std::int32_t FRestarts = 0;
   bool FReadAgain = false;
+  bool FInRowWrite = false;        // the writer has the current row: a commit now settles it
+  bool FFailuresRecorded = false;  // the failed rows of the batch being reported are recorded
+  std::string FDecidedXid;
+  std::string FXidRunTag;
+  std::uint32_t FXidCount = 0;
 };
 
 }  // namespace corvina

@@ -47,6 +47,12 @@ std::string TLoadCheckpoint::PathFor(const std::string& sessionFile) {
   return TPaths::UserDataFolder() + absolute.filename().string() + "." + hash + ".checkpoint";
 }
 
+std::string TLoadCheckpoint::TransactionPrefix() const {
+  char hash[17];
+  std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(Fnv1a(FPath)));
+  return std::string("corvina-") + hash + "-";
+}
+
 std::optional<TCheckpointData> TLoadCheckpoint::Read() const {
   std::ifstream in(FPath, std::ios::binary);
   if (!in) {
@@ -79,6 +85,9 @@ std::optional<TCheckpointData> TLoadCheckpoint::Read() const {
       good = ParseNumber(value, data.Row) && good;
     } else if (key == "Committed") {
       good = ParseNumber(value, data.Committed) && good;
+    } else if (key == "Prepared") {
+      data.Prepared = value;
+      --found;  // optional
     } else {
       --found;
     }
@@ -94,6 +103,7 @@ void TLoadCheckpoint::Save(const TCheckpointData& data) const {
   text << "Session=" << data.Session << "\nSource=" << data.Source << "\nSourceSize=" << data.SourceSize
        << "\nSourceMTimeNs=" << data.SourceMTimeNs << "\nOffset=" << data.Offset << "\nRecords=" << data.Records
        << "\nRow=" << data.Row << "\nCommitted=" << data.Committed << "\n";
+  if (!data.Prepared.empty()) text << "Prepared=" << data.Prepared << "\n";
   const std::string body = text.str();
   const std::string temporary = FPath + ".new";
   // A link planted at the temporary name is not followed.

@@ -17,6 +17,9 @@ struct TCheckpointData {
   std::int32_t Records = 0;    // records before it, a header included
   std::int32_t Row = 0;        // data rows before it
   std::int64_t Committed = 0;  // rows committed by the runs so far
+  // A transaction prepared and decided but perhaps not committed when the run ended: the position
+  // above counts it as committed, so the next run commits it should the server still hold it.
+  std::string Prepared;
 };
 
 // The checkpoint file of one session, in the per-user data folder. Written at each commit
@@ -35,6 +38,8 @@ class TLoadCheckpoint {
 
   const std::string& Path() const { return FPath; }
   const std::string& SessionFile() const { return FSessionFile; }
+  // The ids of the two-phase transactions of this session's loads begin with it.
+  std::string TransactionPrefix() const;
   // Nothing when there is no checkpoint; raises when it cannot be read or makes no sense.
   std::optional<TCheckpointData> Read() const;
   void Save(const TCheckpointData& data) const;

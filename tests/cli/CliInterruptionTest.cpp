@@ -19,6 +19,7 @@
 
 #include "CliRunner.h"
 #include "db/DbTestSupport.h"
+#include "run/LoadCheckpoint.h"
 #include "support/FreePort.h"
 #include "support/TempDir.h"
 
@@ -286,6 +287,71 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
   const test::TCliRun last = RunToEnd(HasCheckpoint());
   EXPECT_EQ(last.Status, 0) << last.Stderr;
   ExpectEveryRowOnce();
+}
+
+// Killed between the prepare and the commit of a transaction: when the checkpoint names it, the
+// resume completes it (the server still holds it prepared) or finds it committed already, and goes
+// on after its rows; a prepared transaction the checkpoint does not name is rolled back.
+TEST_F(CliInterruptionTest, AResumeEndsWhatTheKilledRunLeftPreparedAndLoadsEveryRowOnce) {
+  for (const bool decidedStillPrepared : {true, false}) {
+    SCOPED_TRACE(decidedStillPrepared ? "decided, still prepared" : "decided, committed");
+    Connection.ExecSQL("truncate table `" + Table->Name() + "`");
+    const TChild child = Start();
+    WaitForInsert();
+    ::kill(child.Pid, SIGINT);
+    ASSERT_EQ(Wait(child).Status, 1);
+
+    std::string checkpointPath;
+    for (const auto& entry : fs::recursive_directory_iterator(Dir.Path())) {
+      if (entry.path().extension() == ".checkpoint") checkpointPath = entry.path().string();
+    }
+    ASSERT_FALSE(checkpointPath.empty());
+    const TLoadCheckpoint checkpoint(checkpointPath);
+    TCheckpointData data = *checkpoint.Read();
+    ASSERT_LT(data.Row + 20, kRows);
+    // The next fifteen rows, as the killed run would have written them.
+    std::ifstream in(Data, std::ios::binary);
+    in.seekg(data.Offset);
+    std::string line;
+    std::vector<std::string> lines;
+    for (int k = 0; k < 15 && std::getline(in, line); ++k) lines.push_back(line);
+    const auto insert = [&](TUniConnection& connection, std::size_t from, std::size_t count) {
+      for (std::size_t k = from; k < from + count; ++k) {
+        const std::string id = lines[k].substr(0, lines[k].find(','));
+        connection.ExecSQL("insert into `" + Table->Name() + "` (id, day, name, amount, note) values (" + id +
+                           ", '2026-01-03', 'customer " + id + "', 1, 'x')");
+      }
+    };
+    const std::string decided = checkpoint.TransactionPrefix() + "test-decided";
+    const std::string undecided = checkpoint.TransactionPrefix() + "test-undecided";
+    const auto prepare = [&](const std::string& xid, std::size_t from, std::size_t count, bool commit) {
+      TUniConnection killed;
+      PrivateServer::Get().Configure(killed);
+      killed.Connect();
+      killed.ExecSQL("xa start '" + xid + "'");
+      insert(killed, from, count);
+      killed.ExecSQL("xa end '" + xid + "'");
+      killed.ExecSQL("xa prepare '" + xid + "'");
+      if (commit) killed.ExecSQL("xa commit '" + xid + "'");
+    };
+    prepare(decided, 0, 10, !decidedStillPrepared);
+    prepare(undecided, 10, 5, false);  // a later transaction, prepared but never recorded
+    for (std::size_t k = 0; k < 10; ++k) data.Offset += static_cast<std::int64_t>(lines[k].size() + 1);
+    data.Records += 10;
+    data.Row += 10;
+    data.Committed += 10;
+    data.Prepared = decided;
+    checkpoint.Save(data);
+
+    const test::TCliRun resumed = RunToEnd(true);
+    EXPECT_EQ(resumed.Status, 0) << resumed.Stderr;
+    ExpectEveryRowOnce();
+    TUniQuery recover(&Connection);
+    recover.SetSQL("xa recover");
+    recover.Open();
+    EXPECT_TRUE(recover.Eof()) << "a transaction is still prepared";
+    recover.Close();
+  }
 }
 
 // A lock held by another session: the open batches run again, and once the lock is gone every

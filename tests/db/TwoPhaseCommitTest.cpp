@@ -1,0 +1,138 @@
+// Commits in two phases through a journal: what the journal is told, what a failing journal or a
+// deadlock leaves, and how transactions left prepared by a dead client are ended.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "base/CommitJournal.h"
+#include "db/DbTestSupport.h"
+#include "db/PreparedTransactions.h"
+
+namespace corvina {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+class TRecordingJournal final : public TCommitJournal {
+ public:
+  std::string TransactionPrefix() const override { return "corvina-test-"; }
+  std::string DecidedTransaction() const override { return Decided; }
+  std::string NextTransactionId() override { return TransactionPrefix() + std::to_string(++Count); }
+  void Prepared(const std::string& id) override {
+    if (Refuse) throw Error("the journal cannot be written");
+    Decided = id;
+    Told.push_back(id);
+  }
+  std::string Decided;
+  std::vector<std::string> Told;
+  bool Refuse = false;
+  int Count = 0;
+};
+
+class TwoPhaseCommitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(test::ConfigureTestConnection(Connection));
+    Connection.Connect();
+    Table = std::make_unique<test::TScopedTable>(Connection, "xa", "id INT PRIMARY KEY");
+    ASSERT_TRUE(SupportsTwoPhaseCommit(Connection));
+  }
+  void TearDown() override {
+    Connection.SetCommitJournal(nullptr);
+    if (!Connection.Connected()) Connection.Connect();
+    SettlePreparedTransactions(Connection, "corvina-test-", {});
+  }
+  std::string Count() { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
+  void Insert(TUniConnection& connection, int id) {
+    connection.ExecSQL("insert into `" + Table->Name() + "` values (" + std::to_string(id) + ")");
+  }
+
+  TUniConnection Connection;
+  std::unique_ptr<test::TScopedTable> Table;
+  TRecordingJournal Journal;
+};
+
+TEST_F(TwoPhaseCommitTest, EachCommitIsPreparedAndToldBeforeItCommits) {
+  Connection.SetCommitJournal(&Journal);
+  Connection.StartWork();
+  Insert(Connection, 1);
+  Connection.Commit();
+  Connection.StartTransaction();
+  Insert(Connection, 2);
+  Connection.Commit();
+  EXPECT_THAT(Journal.Told, ElementsAre("corvina-test-1", "corvina-test-2"));
+  EXPECT_EQ(Count(), "2");
+
+  // A journal that cannot record the commit: nothing of it stays.
+  Journal.Refuse = true;
+  Connection.StartWork();
+  Insert(Connection, 3);
+  EXPECT_THROW(Connection.Commit(), Error);
+  EXPECT_EQ(Count(), "2");
+  EXPECT_FALSE(Connection.InXaTransaction());
+}
+
+TEST_F(TwoPhaseCommitTest, ADeadlockEndsTheTransactionAndTheNextOneStartsClean) {
+  Connection.ExecSQL("insert into `" + Table->Name() + "` values (10), (20)");
+  Connection.SetCommitJournal(&Journal);
+  Connection.StartWork();
+  Connection.ExecSQL("update `" + Table->Name() + "` set id = 11 where id = 10");
+  TUniConnection rival;
+  ASSERT_TRUE(test::ConfigureTestConnection(rival));
+  rival.Connect();
+  rival.StartTransaction();
+  // More work than ours: the server picks ours as the deadlock's victim.
+  for (int id = 100; id < 150; ++id) Insert(rival, id);
+  rival.ExecSQL("update `" + Table->Name() + "` set id = 21 where id = 20");
+  std::thread blocked([&] {
+    try {
+      rival.ExecSQL("update `" + Table->Name() + "` set id = 12 where id = 10");
+    } catch (const TDBError&) {
+    }
+  });
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  bool deadlock = false;
+  try {
+    Connection.ExecSQL("update `" + Table->Name() + "` set id = 22 where id = 20");
+  } catch (const TDBError& e) {
+    deadlock = e.LockConflict();
+  }
+  blocked.join();
+  rival.Rollback();
+  ASSERT_TRUE(deadlock);
+  Connection.StartTransaction();  // the ended XA transaction is rolled back first
+  Insert(Connection, 30);
+  Connection.Commit();
+  EXPECT_EQ(test::Scalar(Connection, "select group_concat(id order by id) from `" + Table->Name() + "`"),
+            "10,20,30");
+}
+
+// A client that died after the prepare: the decided transaction is committed, any other of the
+// prefix rolled back, and transactions of other prefixes are left alone.
+TEST_F(TwoPhaseCommitTest, PreparedTransactionsOfADeadClientAreEndedByTheJournalsDecision) {
+  const auto prepare = [&](const std::string& xid, int id) {
+    TUniConnection dead;
+    ASSERT_TRUE(test::ConfigureTestConnection(dead));
+    dead.Connect();
+    dead.ExecSQL("xa start '" + xid + "'");
+    Insert(dead, id);
+    dead.ExecSQL("xa end '" + xid + "'");
+    dead.ExecSQL("xa prepare '" + xid + "'");
+  };
+  prepare("corvina-test-7", 7);
+  prepare("corvina-test-8", 8);
+  prepare("corvina-other-9", 9);
+  const std::string line = SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7");
+  EXPECT_THAT(line, HasSubstr("completed (corvina-test-7)"));
+  EXPECT_THAT(line, HasSubstr("rolled back (1 transaction)"));
+  EXPECT_EQ(test::Scalar(Connection, "select group_concat(id) from `" + Table->Name() + "`"), "7");
+  EXPECT_EQ(SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7"), "");
+  SettlePreparedTransactions(Connection, "corvina-other-", {});
+}
+
+}  // namespace
+}  // namespace corvina
