@@ -162,6 +162,7 @@ void TUniConnection::Disconnect() {
   const std::vector<TUniQuery*> queries = FQueries;
   for (TUniQuery* query : queries) query->ReleaseHandles();
   FMysql.reset();
+  FOpenXid.clear();  // the server ends it with the session
 }
 
 st_mysql* TUniConnection::RequireHandle() const {
@@ -238,7 +239,12 @@ void TUniConnection::Rollback() {
     // A deadlock has rolled the work back already; the XA transaction still wants its rollback.
     if (e.ConnectionLost()) throw;
   }
-  ExecSQL("xa rollback " + xid);
+  try {
+    ExecSQL("xa rollback " + xid);
+  } catch (const TDBError& e) {
+    // Unknown to the server: nothing of it is left to undo.
+    if (e.ErrorCode() != ER_XAER_NOTA) throw;
+  }
 }
 
 void TUniConnection::SetCommitJournal(TCommitJournal* journal) {
