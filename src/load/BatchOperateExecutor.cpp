@@ -59,7 +59,7 @@ TUniConnection& TBatchOperateExecutor::Connection() const {
 
 void TBatchOperateExecutor::Begin() {
   TSqlCreator& creator = Creator();
-  const std::string sql = creator.InsertParamSql();
+  const std::string sql = creator.BatchParamSql();
   FFieldCount = static_cast<std::size_t>(creator.FieldCount());
   std::int32_t weight = 0;
   for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
@@ -74,7 +74,9 @@ void TBatchOperateExecutor::Begin() {
   FBuffers[1].OwnQuery = std::make_unique<TUniQuery>(&Connection());
   FBuffers[1].OwnQuery->SetSQL(sql);
   PrepareBuffer(FBuffers[1], *FBuffers[1].OwnQuery);
-  creator.InsertSqlParts(FPrefix, FTemplate);
+  creator.BatchSqlParts(FPrefix, FTemplate, FSuffix);
+  std::string insertPrefix;
+  creator.InsertSqlParts(insertPrefix, FValuesTemplate);
   TUniQuery autocommit(&Connection());
   autocommit.SetSQL("select @@autocommit");
   autocommit.Open();

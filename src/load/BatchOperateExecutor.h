@@ -55,7 +55,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void SetArrayBinding(TArrayBinding binding) { FArrayBinding = binding; }
   // Off: every batch runs, and is committed, on the calling thread before PostRow returns.
   void SetOverlap(bool overlap) { FOverlap = overlap; }
-  // The literal form of a statement: prefix + one row of the template.
+  // The literal form of a statement: prefix + one row of the template + suffix.
   const std::string& LiteralPrefix() const { return FPrefix; }
 
  private:
@@ -133,7 +133,9 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void KeepRows(TBuffer& buffer);
   void ForgetExecuted();
   void NextBuffer(TBuffer& buffer);
-  std::string LiteralRow(const TBatchRows& rows, std::int32_t index);
+  // A row's template filled with its literals (the value list for the failed-values text with
+  // the insert's value template).
+  std::string LiteralRow(const std::string& rowTemplate, const TBatchRows& rows, std::int32_t index);
   TUniConnection& Connection() const;
   void RestoreAutocommit();
 
@@ -145,17 +147,19 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   std::size_t FFieldCount = 0;
   std::string FPrefix;
   std::string FTemplate;
+  std::string FSuffix;
+  std::string FValuesTemplate;  // the value list of an insert, for the failed-values text
   std::size_t FByteBudget = 0;
   std::size_t FPacketLimit = 0;  // the server's max_allowed_packet, 0 when unknown
   std::size_t FRowStart = 0;     // where the row being filled begins in its batch's texts
   TBuffer FBuffers[2];
   int FFill = 0;
   TBuffer* FRunning = nullptr;
-  std::vector<TBatchRows> FExecuted;  // batches executed since the last commit
-  std::size_t FExecutedBytes = 0;     // their raw texts
+  std::vector<TBatchRows> FExecuted;   // batches executed since the last commit
+  std::size_t FExecutedBytes = 0;      // their raw texts
   std::vector<TBatchRows> FSpareRows;  // emptied ones, reused so no batch allocates afresh
-  std::int32_t FPosted = 0;   // rows posted in the run
-  std::int32_t FSettled = 0;  // rows before this one are committed or failed
+  std::int32_t FPosted = 0;            // rows posted in the run
+  std::int32_t FSettled = 0;           // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;
   std::string FScratch;
   std::string FRebindText;

@@ -252,9 +252,10 @@ void TBatchOperateExecutor::FailOpenRows(std::vector<TFailure>& failures, const 
   }
 }
 
-std::string TBatchOperateExecutor::LiteralRow(const TBatchRows& rows, std::int32_t index) {
+std::string TBatchOperateExecutor::LiteralRow(const std::string& rowTemplate, const TBatchRows& rows,
+                                              std::int32_t index) {
   TSqlCreator& creator = Creator();
-  std::string row = FTemplate;
+  std::string row = rowTemplate;
   for (std::size_t i = 0; i < FFieldCount; ++i) {
     const TCell& cell = Cell(rows, index, static_cast<std::int32_t>(i));
     const std::string value = cell.Set ? rows.RawArena.substr(cell.Offset, cell.Length) : std::string("null");
@@ -270,11 +271,14 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
   TUniConnection& connection = Connection();
   connection.StartWork();
   for (std::int32_t k = from; k < from + count; ++k) {
-    const std::string row = LiteralRow(rows, k);
-    const std::string statement = FPrefix + row;
+    const std::string row = LiteralRow(FTemplate, rows, k);
+    const std::string statement = FPrefix + row + FSuffix;
+    const auto values = [&] {
+      return ValueListOfRow(FValuesTemplate == FTemplate ? row : LiteralRow(FValuesTemplate, rows, k));
+    };
     // A statement beyond the server's packet limit would cost the connection.
     if (FPacketLimit > 0 && statement.size() > FPacketLimit) {
-      failures.push_back({rows.Start + k, PacketLimitText(statement.size(), FPacketLimit), {}, ValueListOfRow(row)});
+      failures.push_back({rows.Start + k, PacketLimitText(statement.size(), FPacketLimit), {}, values()});
       continue;
     }
     try {
@@ -282,14 +286,13 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
     } catch (const TDBError& e) {
       if (e.ConnectionLost()) throw;
       if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
-      failures.push_back({rows.Start + k, e.what(), statement, ValueListOfRow(row)});
+      failures.push_back({rows.Start + k, e.what(), statement, values()});
     }
   }
 }
 
 void TBatchOperateExecutor::ListFailures(std::vector<TFailure>& failures, std::int32_t base) {
-  std::sort(failures.begin(), failures.end(),
-            [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
+  std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
   for (const TFailure& failure : failures) AddFailure(failure.RunRow - base, failure.ValueList);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "load/UniDBWriter.h"
 
@@ -18,6 +19,13 @@ class TMysqlWriter final : public TUniDBWriter {
   // The destination table's engine keeps transactions (InnoDB: yes; MyISAM, Aria, MEMORY: no).
   // A table the catalogue does not list counts as transactional.
   bool TableIsTransactional() const;
+
+ private:
+  // Why an update or upsert must run row by row (empty: it runs in batches).
+  std::string WhyKeyedRowByRow(const std::string& loadType) const;
+  // The columns of each unique key of the table (primary key included), comma-separated.
+  std::vector<std::string> UniqueKeys() const;
+  void OpenCatalogQuery(TUniQuery& query, const std::string& sql) const;
 };
 
 // Makes TMysqlWriter (and the MySQL date parser it relies on) reachable by qualified name, and

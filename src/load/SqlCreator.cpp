@@ -15,7 +15,6 @@
 
 namespace corvina {
 
-
 namespace {
 
 constexpr std::int32_t kParamNameChars = 28;
@@ -243,6 +242,35 @@ std::string TSqlCreator::UpsertSql() const {
   }
   return "INSERT INTO " + QualifiedTableName() + " (" + names + ")" + "\r\n" + "VALUES (" + values + ")" + "\r\n" +
          "ON DUPLICATE KEY UPDATE " + updates;
+}
+
+void TSqlCreator::BatchSqlParts(std::string& prefix, std::string& rowTemplate, std::string& suffix) const {
+  const std::string mode = LowerAscii(FTableStruct->LoadType());
+  suffix.clear();
+  if (mode == "update") {
+    prefix.clear();
+    rowTemplate = UpdateSql();
+    return;
+  }
+  InsertSqlParts(prefix, rowTemplate);
+  if (mode != "upsert") return;
+  std::string updates;
+  for (const TFieldInfo& field : FFields) {
+    if (SameTextAscii(field.Name, FTableStruct->UpdateKey())) continue;
+    if (!updates.empty()) updates += ',';
+    updates += QuoteName(field.Name) + "=VALUES(" + QuoteName(field.Name) + ")";
+  }
+  suffix = "\r\nON DUPLICATE KEY UPDATE " + updates;
+}
+
+std::string TSqlCreator::BatchParamSql() {
+  Prepare();
+  std::string prefix;
+  std::string rowTemplate;
+  std::string suffix;
+  BatchSqlParts(prefix, rowTemplate, suffix);
+  if (prefix.empty()) return rowTemplate;
+  return prefix + rowTemplate.substr(2) + suffix;  // the template starts with CR LF
 }
 
 std::string TSqlCreator::StatementForMode() {

@@ -67,6 +67,12 @@ class TSqlCreator : public TObject {
   std::string UpdateSql() const;
   std::string UpsertSql() const;
   std::string StatementForMode();
+  // The load type's statement for parameter arrays, in parts for literal rows: prefix + the row
+  // template filled + suffix is the statement of one row. An insert or upsert has one value list
+  // (an upsert updates each non-key field from the row's value, `VALUES(name)`, so no parameter
+  // appears twice); an update is all template.
+  void BatchSqlParts(std::string& prefix, std::string& rowTemplate, std::string& suffix) const;
+  std::string BatchParamSql();
   std::string TruncateSql() const;
   std::string DeleteAllSql() const;
   std::string QualifiedTableName() const;
@@ -131,7 +137,7 @@ class TSqlCreator : public TObject {
   TFieldInfo& Field(std::int32_t fieldIndex);
   bool BackslashEscapes() const;
 
-  TTableStruct* FTableStruct = nullptr;  // borrowed
+  TTableStruct* FTableStruct = nullptr;   // borrowed
   TUniConnection* FConnection = nullptr;  // borrowed
   std::unique_ptr<TDBHelper> FHelper;
   std::unique_ptr<TNumberFormatParser> FNumberParser;

@@ -1,5 +1,3 @@
-#include "load/MysqlWriter.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -14,17 +12,19 @@
 #include "load/BatchOperateExecutor.h"
 #include "load/LoadRunner.h"
 #include "load/LoadTestSupport.h"
+#include "load/MysqlWriter.h"
+#include "load/UniDBWriter.h"
 #include "tables/DBTableStruct.h"
 
 namespace corvina {
 namespace {
 
+using test::TRows;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 using ::testing::StrEq;
 using ::testing::ThrowsMessage;
-using test::TRows;
 
 class MysqlWriterTest : public ::testing::Test {
  protected:
@@ -67,8 +67,8 @@ TEST_F(MysqlWriterTest, EveryLoadTypeLoads) {
   const Row rows[] = {
       {"append", "Append", "", "batch_operate", {{"2", "b"}, {"3", "c"}}, {"1|a", "2|b", "3|c"}},
       {"replace", "Replace", "", "batch_operate", {{"5", "e"}}, {"5|e"}},
-      {"update", "Update", "id", "one_by_one", {{"1", "A"}, {"9", "z"}}, {"1|A"}},
-      {"upsert", "Upsert", "id", "one_by_one", {{"1", "A"}, {"2", "b"}}, {"1|A", "2|b"}},
+      {"update", "Update", "id", "batch_operate", {{"1", "A"}, {"9", "z"}}, {"1|A"}},
+      {"upsert", "Upsert", "id", "batch_operate", {{"1", "A"}, {"2", "b"}}, {"1|A", "2|b"}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
@@ -78,6 +78,77 @@ TEST_F(MysqlWriterTest, EveryLoadTypeLoads) {
     EXPECT_EQ(FWriter.Strategy(), row.strategy);
     EXPECT_TRUE(result.Errors.empty()) << (result.Errors.empty() ? "" : result.Errors.front());
     EXPECT_EQ(Rows(), row.expected);
+  }
+}
+
+// Updates and upserts in batches leave the same table, counts and rejected rows as row by row:
+// existing, new and unchanged keys, empty values, a key twice in one batch, rows that fail.
+TEST_F(MysqlWriterTest, BatchedUpdatesAndUpsertsGiveTheRowByRowResult) {
+  const TRows rows = {{"1", "A", "10"},
+                      {"2", "b", "2"},
+                      {"3", "", ""},
+                      {"4", "d", "4"},
+                      {"5", "e", "x"},
+                      {"4", "D", "40"},
+                      {"6", std::string(20, 'z'), "6"},
+                      {"9", "i", "9"},
+                      {"1", "AA", "11"}};
+  const std::string columns = "id int primary key, name varchar(10), n int";
+  const std::string before = " values (1,'a',1),(2,'b',2),(3,'c',null),(4,'dd',null)";
+  // The long name fails only where a row takes it: an update of key 6 matches nothing.
+  const struct {
+    const char* loadType;
+    int errors;
+    TArrayBinding binding;
+  } cases[] = {
+      {"Update", 1, TArrayBinding::Auto}, {"Upsert", 2, TArrayBinding::Auto}, {"Upsert", 2, TArrayBinding::MultiRow}};
+  for (const auto& [loadType, errors, binding] : cases) {
+    SCOPED_TRACE(std::string(loadType) + (binding == TArrayBinding::MultiRow ? " multi-row" : ""));
+    Open(columns, loadType, "id");
+    FWriter.SetArrayBinding(binding);
+    FConnection.ExecSQL("insert into `" + Name() + "`" + before);
+    const test::TLoadResult batched = test::RunRows(FWriter, rows);
+    EXPECT_EQ(FWriter.Strategy(), "batch_operate");
+
+    const test::TScopedTable single(FConnection, "single", columns);
+    FConnection.ExecSQL("insert into `" + single.Name() + "`" + before);
+    TDBTableStruct table;
+    table.SetConnection(&FConnection);
+    table.SetSchemaName(test::TestSchema());
+    table.SetTableName(single.Name());
+    table.SetLoadType(loadType);
+    table.SetUpdateKey("id");
+    table.FillStruct();
+    TUniDBWriter rowByRow;
+    rowByRow.SetTableStruct(&table);
+    rowByRow.SetConnection(&FConnection);
+    const test::TLoadResult expected = test::RunRows(rowByRow, rows);
+    EXPECT_EQ(rowByRow.Strategy(), "one_by_one");
+
+    EXPECT_EQ(Rows(), test::TableRows(FConnection, single.Name()));
+    EXPECT_EQ(batched.ErrorRows, expected.ErrorRows);
+    EXPECT_EQ(batched.BadRows, expected.BadRows);
+    EXPECT_EQ(batched.ErrorRows, errors);
+  }
+}
+
+// Where batches could differ from single rows the load stays row by row.
+TEST_F(MysqlWriterTest, KeysThatBatchesCannotServeKeepUpdatesRowByRow) {
+  const struct {
+    const char* columns;
+    const char* key;
+  } cases[] = {
+      {"id int primary key, code int unique, name varchar(5)", "id"},  // a second unique key
+      {"id int, name varchar(5)", "id"},                               // no unique key
+      {"id int primary key, code int, name varchar(5)", "code"},       // the key is not unique
+  };
+  for (const auto& c : cases) {
+    for (const char* loadType : {"Update", "Upsert"}) {
+      SCOPED_TRACE(std::string(c.columns) + " " + loadType);
+      Open(c.columns, loadType, c.key);
+      test::RunRows(FWriter, {});
+      EXPECT_EQ(FWriter.Strategy(), "one_by_one");
+    }
   }
 }
 
@@ -102,9 +173,9 @@ TEST_F(MysqlWriterTest, ZeroMappedFieldsFailBeforeAnyStatement) {
 
 TEST_F(MysqlWriterTest, UpdateWithoutAMappedKeyIsRefused) {
   Open("id int, name varchar(5)", "Update", "code");
-  EXPECT_THAT([&] { FWriter.BeforeWork(); },
-              ThrowsMessage<Error>(
-                  StrEq("The load type Update needs a key field among the mapped fields; key: \"code\"")));
+  EXPECT_THAT(
+      [&] { FWriter.BeforeWork(); },
+      ThrowsMessage<Error>(StrEq("The load type Update needs a key field among the mapped fields; key: \"code\"")));
 }
 
 // A failed batch rolls back everything since the last commit: the batches before it in the same
@@ -254,10 +325,14 @@ TEST_F(MysqlWriterTest, ValuesThatDoNotFitAreRowErrors) {
     const char* message;
   };
   const Row cases[] = {
-      {"textInInt", {"2", "abc", "s", "2021-01-01", "1", "t"}, "TBatchOperateExecutor.SetValue n\r\n'abc' is not a valid integer value"},
+      {"textInInt",
+       {"2", "abc", "s", "2021-01-01", "1", "t"},
+       "TBatchOperateExecutor.SetValue n\r\n'abc' is not a valid integer value"},
       {"tooLong", {"3", "1", std::string(300, 'y'), "2021-01-01", "1", "t"}, "Data too long for column 's'"},
       {"noSuchDay", {"4", "1", "s", "2021-02-30", "1", "t"}, "2021-02-30"},
-      {"bigintOverflow", {"5", "1", "s", "2021-01-01", "99999999999999999999", "t"}, "Out of range value for column 'b'"},
+      {"bigintOverflow",
+       {"5", "1", "s", "2021-01-01", "99999999999999999999", "t"},
+       "Out of range value for column 'b'"},
       {"invalidUtf8", {"6", "1", "s", "2021-01-01", "1", "a\xff\xfe"}, "Incorrect string value"},
   };
   TRows rows = {{"1", "1", "good", "2021-01-01", "1", "ok"}};
@@ -359,20 +434,23 @@ TEST_F(MysqlWriterTest, DatesDetectedPerRecordLoadOnEveryPath) {
     Open("id int primary key, d date, s varchar(3)", loadType, "id");
     FTable.DateFormats().Set("d", "detect per record");
     const test::TLoadResult result = test::RunRows(
-        FWriter, {{"1", "31/01/2021", "a"}, {"2", "2021-02-01", "toolong"}, {"3", "Feb 03, 2021", "c"}, {"4", "", "d"}});
+        FWriter,
+        {{"1", "31/01/2021", "a"}, {"2", "2021-02-01", "toolong"}, {"3", "Feb 03, 2021", "c"}, {"4", "", "d"}});
     EXPECT_EQ(result.ErrorRows, 1);
     EXPECT_THAT(Rows(), ElementsAre("1|2021-01-31|a", "3|2021-02-03|c", "4|NULL|d"));
   }
 }
 
 TEST_F(MysqlWriterTest, RowByRowCommitsAndUpdatesManyRows) {
-  Open("id int primary key, n int", "Update", "id");
+  // A second unique key keeps the update row by row.
+  Open("id int primary key, n int, unique key (n, id)", "Update", "id");
   std::string values;
   for (int i = 1; i <= 120; ++i) values += std::string(i > 1 ? "," : "") + "(" + std::to_string(i) + ",0)";
   FConnection.ExecSQL("insert into `" + Name() + "` values " + values);
   TRows rows;
   for (int i = 1; i <= 120; ++i) rows.push_back({std::to_string(i), i == 60 ? "x" : std::to_string(i)});
   const test::TLoadResult result = test::RunRows(FWriter, rows);
+  EXPECT_EQ(FWriter.Strategy(), "one_by_one");
   EXPECT_EQ(result.ErrorRows, 1);
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where n = id"), "119");
   EXPECT_FALSE(FConnection.InTransaction());
@@ -381,7 +459,7 @@ TEST_F(MysqlWriterTest, RowByRowCommitsAndUpdatesManyRows) {
 // The server ends the writer's transaction (a deadlock, the writer being the lighter side): the
 // rows of that transaction written before are run again instead of being lost.
 TEST_F(MysqlWriterTest, RowByRowRunsTheRowsOfARolledBackTransactionAgain) {
-  Open("id int primary key, n int", "Update", "id");
+  Open("id int primary key, n int, unique key (n, id)", "Update", "id");
   FConnection.ExecSQL("insert into `" + Name() + "` values (1,0),(2,0),(3,0),(4,0)");
   const test::TScopedTable heavy(FConnection, "heavy", "id int primary key, n int");
   std::string values;
@@ -392,7 +470,7 @@ TEST_F(MysqlWriterTest, RowByRowRunsTheRowsOfARolledBackTransactionAgain) {
   ASSERT_TRUE(test::ConfigureTestConnection(other));
   other.Connect();
   other.StartTransaction();
-  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");        // the heavier transaction
+  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");          // the heavier transaction
   other.ExecSQL("update `" + Name() + "` set n = 30 where id = 3");  // row 3 locked by the other side
   // Once the writer waits for row 3, the other side asks for row 1, which the writer holds.
   std::thread closer([&] {
@@ -422,8 +500,8 @@ TEST_F(MysqlWriterTest, BatchesRunAgainWhenTheServerRollsTheTransactionBack) {
   ASSERT_TRUE(test::ConfigureTestConnection(other));
   other.Connect();
   other.StartTransaction();
-  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");                     // the heavier side
-  other.ExecSQL("insert into `" + Name() + "` values (5000, 'other')");       // the writer will wait here
+  other.ExecSQL("update `" + heavy.Name() + "` set n = 1");              // the heavier side
+  other.ExecSQL("insert into `" + Name() + "` values (5000, 'other')");  // the writer will wait here
   std::thread rival([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     try {
