@@ -169,7 +169,8 @@ void TGridDataConverter::StartConvert() {
       FStartedWriter = FWriter;
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    // A source of unknown size (a stream) may hold rows as well.
+    if (FReader->TotalRowsNotKnown() || FReader->TotalRows() > 0) FReader->GotoIndex(1);
     if (FCheckpoint != nullptr) {
       FCheckpointData = {};
       FCheckpointData.Session = FCheckpoint->SessionFile();
