@@ -269,6 +269,10 @@ void TGridDataConverter::Next() {
 void TGridDataConverter::ReadNext() {
   try {
     FReader->Next();
+  } catch (const ItemError& e) {
+    // The source cannot be read on (a damaged compressed file, a pipe that cannot go back): no
+    // row is at fault, and the rows after it would be lost without a word.
+    throw ItemError(std::string(e.what()) + "\r\n" + ResumeText());
   } catch (const std::exception& e) {
     HandleReadError(e.what());
   }

@@ -44,8 +44,9 @@ class TDecoderStream : public TSourceStream {
   // Ready for the next compressed stream.
   virtual void ResetDecoder() = 0;
 
+  // An item error: no row is at fault, and reading cannot go on.
   [[noreturn]] void Fail(const std::string& reason) const {
-    throw Error("Cannot read \"" + Path() + "\": " + FCodec + ": " + reason);
+    throw ItemError("Cannot read \"" + Path() + "\": " + FCodec + ": " + reason);
   }
 
   std::size_t ReadSome(char* buffer, std::size_t size) override {

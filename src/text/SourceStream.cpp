@@ -81,13 +81,13 @@ class TPipeHead {
       std::memcpy(buffer, FKept.data() + at, n);
       return n;
     }
-    if (position != FConsumed) throw Error(ReadAgainText(position));
+    if (position != FConsumed) throw ItemError(ReadAgainText(position));
     if (FEnded) return 0;
     ssize_t n;
     do {
       n = ::read(FFd, buffer, size);
     } while (n < 0 && errno == EINTR);
-    if (n < 0) throw Error("Cannot read \"" + SourceDisplayName(FName) + "\": " + std::strerror(errno));
+    if (n < 0) throw ItemError("Cannot read \"" + SourceDisplayName(FName) + "\": " + std::strerror(errno));
     if (n == 0) FEnded = true;
     const auto got = static_cast<std::size_t>(n);
     if (FKept.size() == static_cast<std::size_t>(FConsumed) && FKept.size() < kKeptBytes) {
@@ -173,7 +173,7 @@ std::string TSourceStream::SeekRefusal(std::int64_t offset) const {
 
 void TSourceStream::Seek(std::int64_t offset) {
   if (offset == FPosition) return;
-  if (!CanSeek(offset)) throw Error(SeekRefusal(offset));
+  if (!CanSeek(offset)) throw ItemError(SeekRefusal(offset));
   if (offset < FPosition) {
     Restart();
     FPosition = 0;

@@ -35,8 +35,8 @@ class TSourceStream {
   TSourceStream(const TSourceStream&) = delete;
   TSourceStream& operator=(const TSourceStream&) = delete;
 
-  // Up to size bytes; fewer only at the end of the source. Raises "Cannot read \"<name>\":
-  // <reason>", for a compressed file with the decompressor's reason.
+  // Up to size bytes; fewer only at the end of the source. Raises an ItemError "Cannot read
+  // \"<name>\": <reason>", for a compressed file with the decompressor's reason.
   std::size_t Read(char* buffer, std::size_t size);
   // Whether reading can go on at the offset (forward by reading on, back by starting again).
   virtual bool CanSeek(std::int64_t offset) const {
