@@ -272,6 +272,7 @@ void TGridDataConverter::ReadNext() {
   } catch (const ItemError& e) {
     // The source cannot be read on (a damaged compressed file, a pipe that cannot go back): no
     // row is at fault, and the rows after it would be lost without a word.
+    SettleBeforeSourceFailure();
     throw ItemError(std::string(e.what()) + "\r\n" + ResumeText());
   } catch (const std::exception& e) {
     HandleReadError(e.what());
@@ -533,6 +534,22 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   }
   FReadAgain = true;
   Say("Connected again; the load continues from row " + std::to_string(FCommittedRowNo + 1) + ".");
+}
+
+void TGridDataConverter::SettleBeforeSourceFailure() {
+  if (FWriter->HoldsRowsUntilCommit()) {
+    try {
+      FWriter->Flush();
+      FPendingCount = 0;
+    } catch (const ItemError&) {
+      return;  // the count stays at the last commit
+    } catch (const TWriteInterrupted&) {
+      return;
+    } catch (const std::exception& e) {
+      HandleBatchFailure(e.what());
+    }
+  }
+  Committed(true);
 }
 
 bool TGridDataConverter::Reconnect(std::string& lastError) {
