@@ -192,23 +192,29 @@ TEST(SourceStreamTest, PipeReadsSampleThenWholeTextOnce) {
   EXPECT_EQ(last, "200000");
 }
 
-// Past the kept bytes a pipe cannot go back: the reader says it cannot, instead of reading on
-// from somewhere else.
-TEST(SourceStreamTest, PipeCannotGoBackPastItsKeptBytes) {
+// Within its kept bytes a pipe goes back (a reconnect after a lost connection reads again from
+// the last commit); past them the reader says it cannot, instead of reading on from elsewhere.
+TEST(SourceStreamTest, PipeGoesBackOnlyWithinItsKeptBytes) {
   test::TempDir dir;
   const std::string fifo = dir.File("long.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   TPipeWriter writer(fifo, NumberedLines(1, 700000));  // about 26 MiB
 
-  TBlockTextReader reader;
-  reader.OpenFile(fifo);
-  reader.SetEncoding("");
-  std::string_view line;
-  std::int64_t lines = 0;
-  while (reader.ReadLine(line)) ++lines;
-  EXPECT_EQ(lines, 700000);
-  EXPECT_EQ(reader.FileSize(), -1);
-  EXPECT_FALSE(reader.CanSeek(0));
+  TTxtReader reader;
+  reader.SetFileName(fifo);
+  reader.SetDelimiter(u',');
+  reader.Open();
+  reader.GotoIndex(1);
+  const TDataReader::TReadPosition second = reader.NextPosition();
+  while (reader.RowNo() < 1000) reader.Next();
+  ASSERT_TRUE(reader.SeekPosition(second));
+  reader.Next();
+  EXPECT_EQ(reader.ColumnValue(0), "2");
+  std::string last;
+  for (; reader.HasNext(); reader.Next()) last = reader.ColumnValue(0);
+  EXPECT_EQ(last, "700000");
+  EXPECT_FALSE(reader.SeekPosition(second));
+
   const std::unique_ptr<TSourceStream> again = OpenSourceStream(fifo);
   char byte = 0;
   EXPECT_EQ(again->Read(&byte, 1), 1u);  // the kept bytes are still there
