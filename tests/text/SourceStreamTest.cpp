@@ -198,7 +198,7 @@ TEST(SourceStreamTest, PipeGoesBackOnlyWithinItsKeptBytes) {
   test::TempDir dir;
   const std::string fifo = dir.File("long.csv");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-  TPipeWriter writer(fifo, NumberedLines(1, 700000));  // about 26 MiB
+  TPipeWriter writer(fifo, NumberedLines(1, 470000));  // about 17 MiB: more than is kept
 
   TTxtReader reader;
   reader.SetFileName(fifo);
@@ -212,7 +212,7 @@ TEST(SourceStreamTest, PipeGoesBackOnlyWithinItsKeptBytes) {
   EXPECT_EQ(reader.ColumnValue(0), "2");
   std::string last;
   for (; reader.HasNext(); reader.Next()) last = reader.ColumnValue(0);
-  EXPECT_EQ(last, "700000");
+  EXPECT_EQ(last, "470000");
   EXPECT_FALSE(reader.SeekPosition(second));
 
   const std::unique_ptr<TSourceStream> again = OpenSourceStream(fifo);
