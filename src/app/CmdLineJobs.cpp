@@ -324,8 +324,9 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
   }
   if (resume && !oneFile) return refuse("Cannot resume " + sessionFile + ": only a session of one file can resume.");
   if (resume && ReadsOnce(*session))
-    return refuse("Cannot resume " + sessionFile + ": its source is standard input or a named pipe, which cannot be "
-                  "read again; run the session from the start with the rows not yet loaded.");
+    return refuse("Cannot resume " + sessionFile +
+                  ": its source is standard input or a named pipe, which cannot be read again; run the session "
+                  "from the start with the rows not yet loaded.");
   if (resume && !earlier)
     return refuse("Cannot resume " + sessionFile + ": no run of it was interrupted (no checkpoint).");
   if (!resume && earlier) {

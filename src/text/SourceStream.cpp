@@ -29,7 +29,8 @@ constexpr TSuffix kSuffixes[] = {
 
 const TSuffix* SuffixOf(std::string_view path) {
   for (const TSuffix& suffix : kSuffixes) {
-    if (path.size() > suffix.Text.size() && path.substr(path.size() - suffix.Text.size()) == suffix.Text) return &suffix;
+    if (path.size() > suffix.Text.size() && path.substr(path.size() - suffix.Text.size()) == suffix.Text)
+      return &suffix;
   }
   return nullptr;
 }

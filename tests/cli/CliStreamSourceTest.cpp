@@ -1,8 +1,8 @@
 // Sources that are not plain files, loaded by the built program against the test server:
 // standard input, a named pipe, and files compressed with gzip, zstd, bzip2 and xz.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,8 +156,7 @@ TEST_F(CliStreamSourceTest, CutShortCompressedFileFailsWithTheRowsCommitted) {
   const std::string cut = Dir.Write("long.csv.gz", bytes.substr(0, bytes.size() * 9 / 10));
   FNewTable = test::UniqueName("cut_gz");
 
-  const test::TCliRun run =
-      test::RunCli(WithLogon({"import=" + cut, "table=" + FNewTable}), Dir.Path(), PasswordEnv());
+  const test::TCliRun run = test::RunCli(WithLogon({"import=" + cut, "table=" + FNewTable}), Dir.Path(), PasswordEnv());
   EXPECT_EQ(run.Status, 1) << run.Stderr;
   EXPECT_THAT(run.Stderr, HasSubstr("Cannot read \"" + cut + "\": gzip: the compressed data ends early"));
   std::smatch committed;
@@ -169,8 +168,7 @@ TEST_F(CliStreamSourceTest, CutShortCompressedFileFailsWithTheRowsCommitted) {
 // A session whose source file is "-" reads standard input; it cannot resume, since standard
 // input cannot be read again.
 TEST_F(CliStreamSourceTest, SessionReadsStandardInputAndRefusesToResume) {
-  const std::string session =
-      Dir.Write("stdin.ldr", FileSessionLoad("-", Table->Name()) + TargetDBSection());
+  const std::string session = Dir.Write("stdin.ldr", FileSessionLoad("-", Table->Name()) + TargetDBSection());
   const std::string orders = test::TempDir::Read(OrdersFile());
 
   const test::TCliRun run = RunWithInput({"session=" + session}, orders);

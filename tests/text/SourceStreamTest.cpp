@@ -1,8 +1,8 @@
 // Text sources that are not plain files: compressed files read through their decompressors, and
 // named pipes read once, with their first bytes kept for the reader that comes after the sample.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,7 +40,8 @@ const TCompressor kCompressors[] = {{"gzip -n -c", ".gz", "gzip", TSourceKind::G
 // "first,last" lines first..last: "<n>,row <n> of the numbered text".
 std::string NumberedLines(int first, int last) {
   std::string text;
-  for (int i = first; i <= last; ++i) text += std::to_string(i) + ",row " + std::to_string(i) + " of the numbered text\n";
+  for (int i = first; i <= last; ++i)
+    text += std::to_string(i) + ",row " + std::to_string(i) + " of the numbered text\n";
   return text;
 }
 
@@ -111,9 +112,9 @@ TEST(SourceStreamTest, KindsAndNames) {
   const struct {
     std::string Path;
     TSourceKind Kind;
-  } cases[] = {{"-", TSourceKind::Pipe},          {fifo, TSourceKind::Pipe},         {"a.csv", TSourceKind::File},
-               {"a.csv.gz", TSourceKind::Gzip},  {"a.tsv.zst", TSourceKind::Zstd},   {"a.bz2", TSourceKind::Bzip2},
-               {"a.csv.xz", TSourceKind::Xz},    {"a.gzip", TSourceKind::File},      {".gz", TSourceKind::File}};
+  } cases[] = {{"-", TSourceKind::Pipe},        {fifo, TSourceKind::Pipe},        {"a.csv", TSourceKind::File},
+               {"a.csv.gz", TSourceKind::Gzip}, {"a.tsv.zst", TSourceKind::Zstd}, {"a.bz2", TSourceKind::Bzip2},
+               {"a.csv.xz", TSourceKind::Xz},   {"a.gzip", TSourceKind::File},    {".gz", TSourceKind::File}};
   for (const auto& c : cases) EXPECT_EQ(SourceKindOf(c.Path), c.Kind) << c.Path;
   EXPECT_EQ(WithoutCompressionSuffix("/d/a.csv.gz"), "/d/a.csv");
   EXPECT_EQ(WithoutCompressionSuffix("/d/a.csv"), "/d/a.csv");
