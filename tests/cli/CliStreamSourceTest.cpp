@@ -143,6 +143,23 @@ TEST_F(CliStreamSourceTest, ImportsFromEveryKindOfSource) {
   }
 }
 
+// The table is named after the file without its compressor's suffix; standard input has no name
+// to give, so it needs table=.
+TEST_F(CliStreamSourceTest, TableNameOfACompressedFileAndOfStandardInput) {
+  const std::string stem = test::UniqueName("named_gz");
+  const std::string plain = Dir.Write(stem + ".csv", "id,name\n1,a\n2,b\n");
+  const std::string command = "gzip -n '" + plain + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  FNewTable = stem;
+  const test::TCliRun named = test::RunCli(WithLogon({"import=" + plain + ".gz"}), Dir.Path(), PasswordEnv());
+  EXPECT_EQ(named.Status, 0) << named.Stderr;
+  EXPECT_EQ(test::Scalar(Connection, "select group_concat(name order by id) from `" + stem + "`"), "a,b");
+
+  const test::TCliRun unnamed = RunWithInput(WithLogon({"import=-"}), "id,name\n1,a\n");
+  EXPECT_EQ(unnamed.Status, 1);
+  EXPECT_THAT(unnamed.Stderr, HasSubstr("give table=NAME"));
+}
+
 // A file cut short in the middle of the load fails the item, naming the file, the decompressor's
 // reason and the rows committed, and the table holds exactly those rows.
 TEST_F(CliStreamSourceTest, CutShortCompressedFileFailsWithTheRowsCommitted) {
