@@ -90,6 +90,8 @@ std::string TFileReader::FileNameValue(const std::string& path, bool withoutFile
   return name;
 }
 
+std::string TFileReader::Description() const { return "From File: " + SourceDisplayName(FFileName); }
+
 std::string TFileReader::BadFileName() const {
   // Rows of standard input go to the current folder; those of a compressed file are written as text.
   if (FFileName == "-") return "stdin_bad.txt";

@@ -36,7 +36,7 @@ class TFileReader : public TDataReader {
   std::string ColumnName(std::int32_t i) const override;
   std::string ColumnValue(std::int32_t i) const override;
   std::int32_t ColumnCount() const override;
-  std::string Description() const override { return "From File: " + FFileName; }
+  std::string Description() const override;
   std::string SourceFileName() const override { return FFileName; }
   std::string BadFileName() const override;
   std::string ClassName() const override { return "TFileReader"; }
