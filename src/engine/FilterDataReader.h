@@ -32,7 +32,6 @@ class TFilterDataReader : public TDataReader {
   std::string SurplusValue(std::int32_t i) const override { return FInner.SurplusValue(i); }
   std::int32_t TotalRows() override { return FInner.TotalRows(); }
   std::int32_t ColumnCount() const override { return FInner.ColumnCount(); }
-  bool TotalRowsNotKnown() const override { return FInner.TotalRowsNotKnown(); }
   bool TotalRowsIsEstimate() const override { return FInner.TotalRowsIsEstimate(); }
   std::int32_t RowLimit() override { return FInner.RowLimit(); }
   std::string Description() const override { return FInner.Description(); }

@@ -169,8 +169,8 @@ void TGridDataConverter::StartConvert() {
       FStartedWriter = FWriter;
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    // A source of unknown size (a stream) may hold rows as well.
-    if (FReader->TotalRowsNotKnown() || FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    // A source that cannot tell its total (-1, a stream) may hold rows as well.
+    if (FReader->TotalRowsNotKnown() || FReader->TotalRows() != 0) FReader->GotoIndex(1);
     if (FCheckpoint != nullptr) {
       FCheckpointData = {};
       FCheckpointData.Session = FCheckpoint->SessionFile();
