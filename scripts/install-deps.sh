@@ -6,6 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config git ccache
   libpcre2-dev libmariadb-dev libssh-dev libcurl4-openssl-dev nettle-dev
+  zlib1g-dev libzstd-dev libbz2-dev liblzma-dev gzip zstd bzip2 xz-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   mariadb-server mariadb-client openssh-server openssh-client sshpass

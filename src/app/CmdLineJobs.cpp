@@ -19,6 +19,8 @@
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionFiles.h"
+#include "model/SourceOptions.h"
+#include "model/SourceSetOptions.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptFile.h"
@@ -26,6 +28,7 @@
 #include "run/IterativeConverter.h"
 #include "run/LoadCheckpoint.h"
 #include "run/SessionExecutor.h"
+#include "text/SourceStream.h"
 
 namespace corvina {
 
@@ -284,6 +287,17 @@ void TDBConvertCmdLineProcessor::RunSqlFile() {
 
 // ---- TConvertSessionCmdHandler ----
 
+namespace {
+
+// A session whose source is standard input or a named pipe.
+bool ReadsOnce(const TConvertSession& session) {
+  if (!session.SourceSetOptions().HasSourceOptions()) return false;
+  const auto* source = dynamic_cast<const TFileSourceOptions*>(&session.SourceSetOptions().SourceOptions());
+  return source != nullptr && IsPipeSource(source->GetFile());
+}
+
+}  // namespace
+
 TConvertSessionCmdHandler::TConvertSessionCmdHandler(TSessionObjectFactory& factory, TCmdLineConsole& console,
                                                      TJobResult& result)
     : FSessionObjectFactory(factory), FConsole(console), FResult(result) {}
@@ -309,6 +323,10 @@ void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::s
     return;
   }
   if (resume && !oneFile) return refuse("Cannot resume " + sessionFile + ": only a session of one file can resume.");
+  if (resume && ReadsOnce(*session))
+    return refuse("Cannot resume " + sessionFile +
+                  ": its source is standard input or a named pipe, which cannot be read again; run the session "
+                  "from the start with the rows not yet loaded.");
   if (resume && !earlier)
     return refuse("Cannot resume " + sessionFile + ": no run of it was interrupted (no checkpoint).");
   if (!resume && earlier) {

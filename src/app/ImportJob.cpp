@@ -31,6 +31,7 @@
 #include "model/TableDestOptions.h"
 #include "model/TxtSourceOptions.h"
 #include "tables/TableCreator.h"
+#include "text/SourceStream.h"
 
 namespace corvina {
 
@@ -47,15 +48,19 @@ std::string LoadTypeOfArgument(const std::string& text) {
   throw Error("load_type=" + text + " is not known: append, replace, update or upsert.");
 }
 
-std::string FileStem(const std::string& fileName) { return std::filesystem::path(fileName).stem().string(); }
+std::string FileStem(const std::string& fileName) {
+  return std::filesystem::path(WithoutCompressionSuffix(fileName)).stem().string();
+}
 
 }  // namespace
 
 TImportPlan PlanImport(const TCmdLineParams& params, const std::string& fileName, const TTableCreator& creator) {
   TImportPlan plan;
-  plan.FileName = std::filesystem::absolute(fileName).string();
+  const bool stdinSource = fileName == "-";
+  plan.FileName = stdinSource ? fileName : std::filesystem::absolute(fileName).string();
   plan.Schema = params.Value("database");
   const std::string table = params.Value("table");
+  if (stdinSource && table.empty()) throw Error("Standard input has no name to make a table name of: give table=NAME.");
   plan.Table = table.empty() ? creator.CleanTableName(FileStem(fileName)) : table;
   if (!params.Value("load_type").empty()) plan.LoadType = LoadTypeOfArgument(params.Value("load_type"));
   plan.UpdateKey = params.Value("key");
@@ -203,7 +208,7 @@ bool TDBConvertCmdLineProcessor::RunSniffPlan() {
   try {
     const std::unique_ptr<TTableCreator> creator = NewTableCreator(FDestDBFactory);
     const std::string file = CmdParams().Value("sniff");
-    if (!std::filesystem::is_regular_file(file)) throw Error("sniff file: " + file + " not exists.");
+    if (!SourceExists(file)) throw Error("sniff file: " + file + " not exists.");
     const TImportPlan plan = PlanImport(CmdParams(), file, *creator);
     if (CmdParams().Value("format") == "sql") {
       const TTableInfo design = DesignOfPlan(plan);
@@ -233,7 +238,7 @@ void TDBConvertCmdLineProcessor::RunImport() {
     auto* factory = dynamic_cast<TConvertSessionObjectFactory*>(SessionObjectFactory());
     if (factory == nullptr) throw Error("This program cannot write session files.");
     const std::string file = CmdParams().Value("import");
-    if (!std::filesystem::is_regular_file(file)) throw Error("import file: " + file + " not exists.");
+    if (!SourceExists(file)) throw Error("import file: " + file + " not exists.");
     const std::unique_ptr<TTableCreator> creator = NewTableCreator(FDestDBFactory);
     creator->SetExecutor(FDestDBFactory->SqlExecutor());
     TImportPlan plan = PlanImport(CmdParams(), file, *creator);

@@ -1,16 +1,14 @@
 #include "app/SniffJob.h"
 
-#include <filesystem>
-
 #include "base/CmdLineParams.h"
 #include "base/Errors.h"
 #include "base/Log.h"
+#include "text/SourceStream.h"
 
 namespace corvina {
 
 TFileProposal TSniffJob::Sniff(const std::string& fileName) {
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(fileName, ec)) throw Error("sniff file: " + fileName + " not exists.");
+  if (!SourceExists(fileName)) throw Error("sniff file: " + fileName + " not exists.");
   return ProposeFileLayout(fileName);
 }
 

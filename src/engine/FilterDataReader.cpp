@@ -75,7 +75,9 @@ bool TPartRowDataReader::HasNext() {
 }
 
 std::int32_t TPartRowDataReader::TotalRows() {
-  const std::int64_t left = static_cast<std::int64_t>(Inner().TotalRows()) + 1 - FFirstRow;
+  const std::int32_t innerTotal = Inner().TotalRows();
+  if (innerTotal < 0) return -1;  // the source cannot tell (a stream): neither can the window
+  const std::int64_t left = static_cast<std::int64_t>(innerTotal) + 1 - FFirstRow;
   const std::int64_t total = std::min<std::int64_t>(left, FMaxRows);
   return total < 0 ? 0 : static_cast<std::int32_t>(total);
 }

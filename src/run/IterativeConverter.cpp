@@ -176,7 +176,8 @@ void TGridDataConverter::StartConvert() {
       FStartedWriter = FWriter;
     }
     Global().Debug("TGridDataConverter.StartConvert DataReader.GotoIndex");
-    if (!FReader->TotalRowsNotKnown() && FReader->TotalRows() > 0) FReader->GotoIndex(1);
+    // A source that cannot tell its total (-1, a stream) may hold rows as well.
+    if (FReader->TotalRowsNotKnown() || FReader->TotalRows() != 0) FReader->GotoIndex(1);
     // The first checkpoint is the first row: a run that fails before its first commit resumes too.
     if (FResume) {
       ResumeFromCheckpoint();
@@ -271,6 +272,11 @@ void TGridDataConverter::Next() {
 void TGridDataConverter::ReadNext() {
   try {
     FReader->Next();
+  } catch (const ItemError& e) {
+    // The source cannot be read on (a damaged compressed file, a pipe that cannot go back): no
+    // row is at fault, and the rows after it would be lost without a word.
+    SettleBeforeSourceFailure();
+    throw ItemError(std::string(e.what()) + "\r\n" + ResumeText());
   } catch (const std::exception& e) {
     HandleReadError(e.what());
   }
@@ -570,6 +576,22 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   }
   FReadAgain = true;
   Say("Connected again; the load continues from row " + std::to_string(FCommittedRowNo + 1) + ".");
+}
+
+void TGridDataConverter::SettleBeforeSourceFailure() {
+  if (FWriter->HoldsRowsUntilCommit()) {
+    try {
+      FWriter->Flush();
+      FPendingCount = 0;
+    } catch (const ItemError&) {
+      return;  // the count stays at the last commit
+    } catch (const TWriteInterrupted&) {
+      return;
+    } catch (const std::exception& e) {
+      HandleBatchFailure(e.what());
+    }
+  }
+  Committed(true);
 }
 
 bool TGridDataConverter::Reconnect(std::string& lastError) {

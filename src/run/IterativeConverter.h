@@ -161,6 +161,9 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   void Rejected();
   bool WasRejectedBefore();
   void Recover(const TWriteInterrupted& interruption);
+  // The source cannot be read on: the rows read so far are written, so that the rows committed
+  // are all of them.
+  void SettleBeforeSourceFailure();
   bool Reconnect(std::string& lastError);
   std::string ResumeText() const;
 

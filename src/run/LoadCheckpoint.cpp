@@ -14,6 +14,7 @@
 
 #include "base/Errors.h"
 #include "platform/Paths.h"
+#include "text/SourceStream.h"
 
 namespace corvina {
 
@@ -136,6 +137,8 @@ void TLoadCheckpoint::Remove() const {
 }
 
 bool TLoadCheckpoint::ReadIdentity(const std::string& path, TCheckpointData& data) {
+  // Standard input or a named pipe cannot be read again: nothing to resume from.
+  if (IsPipeSource(path)) return false;
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return false;
   std::error_code ec;

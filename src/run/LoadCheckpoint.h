@@ -45,7 +45,8 @@ class TLoadCheckpoint {
   void Save(const TCheckpointData& data) const;
   void Remove() const;
 
-  // Fills the source identity of data from the file; false when it cannot be read.
+  // Fills the source identity of data from the file; false when it cannot be read, or cannot be
+  // read again (standard input, a named pipe).
   static bool ReadIdentity(const std::string& path, TCheckpointData& data);
   // Whether the source file is still the one of the checkpoint; `why` says what changed.
   static bool SameSource(const TCheckpointData& data, const std::string& path, std::string& why);

@@ -11,6 +11,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "platform/Codec.h"
+#include "text/SourceStream.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -85,8 +86,13 @@ TBlockTextReader::~TBlockTextReader() {
 void TBlockTextReader::OpenFile(const std::string& path) {
   if (FFd >= 0) ::close(FFd);
   FFd = -1;
+  FStream.reset();
   FBuf.clear();
   FFileName = path;
+  if (SourceKindOf(path) != TSourceKind::File) {
+    OpenStream(path);
+    return;
+  }
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw Error(CannotOpenText(path, errno));
   FFd = fd;
@@ -109,6 +115,26 @@ void TBlockTextReader::OpenFile(const std::string& path) {
   }
   FStart = 0;
   Rewind();
+}
+
+void TBlockTextReader::OpenStream(const std::string& path) {
+  FStream = OpenSourceStream(path);
+  FFileSize = INT64_MAX;
+  std::memset(FMark, 0, sizeof FMark);
+  const std::size_t got = FStream->Read(reinterpret_cast<char*>(FMark), sizeof FMark);
+  FMarkSize = MarkLength(FMark, static_cast<std::int64_t>(got));
+  ResolveEncoding({});
+  FInMemory = false;
+  FStart = 0;
+  Rewind();
+}
+
+bool TBlockTextReader::CanSeek(std::int64_t offset) const { return !FStream || FStream->CanSeek(offset); }
+
+std::size_t TBlockTextReader::ReadSource(char* buffer, std::size_t size, std::int64_t offset) {
+  if (!FStream) return ReadAt(FFd, buffer, size, offset, FFileName);
+  FStream->Seek(offset);
+  return FStream->Read(buffer, size);
 }
 
 void TBlockTextReader::SetEncoding(const std::string& name) {
@@ -165,7 +191,7 @@ void TBlockTextReader::ResetBlock() {
   FBufOffset = FStart;
   FBegin = FEnd = 0;
   FReadOffset = FStart;
-  FEof = FFd < 0 || FReadOffset >= FFileSize;
+  FEof = (FFd < 0 && !FStream) || FReadOffset >= FFileSize;
 }
 
 bool TBlockTextReader::HasMore() const { return FBegin < FEnd || !FEof; }
@@ -183,7 +209,7 @@ bool TBlockTextReader::Refill() {
   FEnd = carry;
   const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, FFileSize - FReadOffset));
   if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(kBlockSize)));
-  const std::size_t got = ReadAt(FFd, FBuf.data() + carry, want, FReadOffset, FFileName);
+  const std::size_t got = ReadSource(FBuf.data() + carry, want, FReadOffset);
   FReadOffset += static_cast<std::int64_t>(got);
   FEnd += got;
   // A file that shrank while being read ends where its bytes end.
@@ -351,14 +377,10 @@ std::string TBlockTextReader::BaseName(const std::string& path) {
 std::string TBlockTextReader::DetectCharset(const std::string& path) {
   unsigned char bytes[4] = {};
   std::int64_t got = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd >= 0) {
-    try {
-      got = static_cast<std::int64_t>(ReadAt(fd, reinterpret_cast<char*>(bytes), sizeof bytes, 0, path));
-    } catch (const Error&) {
-      got = 0;  // unreadable: the counter then finds nothing either
-    }
-    ::close(fd);
+  try {
+    got = static_cast<std::int64_t>(ReadSourceHead(path, reinterpret_cast<char*>(bytes), sizeof bytes));
+  } catch (const Error&) {
+    got = 0;  // unreadable: the counter then finds nothing either
   }
   // Three bytes are looked at for the mark only when the file has at least three.
   const int markSize = MarkLength(bytes, got);

@@ -9,6 +9,7 @@
 namespace corvina {
 
 class TCodec;
+class TSourceStream;
 
 // Hands out the lines of a text file one by one, decoded to UTF-8, holding at most one block of
 // the file (plus the line that crosses its end) in memory. Small files are read whole.
@@ -33,7 +34,9 @@ class TBlockTextReader {
   TBlockTextReader& operator=(const TBlockTextReader&) = delete;
 
   // Reads the byte-order mark, resolves the character set as "Auto Detect", opens the file (read
-  // whole when small) and positions at 0. Raises "Cannot open \"<path>\": <reason>".
+  // whole when small) and positions at 0. Raises "Cannot open \"<path>\": <reason>". Standard
+  // input ("-"), a named pipe or a compressed file is read as a stream (see SourceStream.h), block
+  // by block, its size unknown.
   void OpenFile(const std::string& path);
   // Files up to this size are read whole by OpenFile (default kMaxInMemorySize); -1 reads every
   // file block by block.
@@ -71,7 +74,11 @@ class TBlockTextReader {
   std::int64_t LinePosition() const { return FLinePosition; }
 
   const std::string& FileName() const { return FFileName; }
-  std::int64_t FileSize() const { return FFileSize; }
+  // -1 for a stream.
+  std::int64_t FileSize() const { return FStream ? -1 : FFileSize; }
+  bool IsStream() const { return FStream != nullptr; }
+  // Whether reading can go on at the offset (a stream of a pipe cannot go back far).
+  bool CanSeek(std::int64_t offset) const;
   // Bytes of the byte-order mark at the start of the file: 0, 2 or 3.
   int MarkSize() const { return FMarkSize; }
   // The resolved character-set name.
@@ -90,6 +97,7 @@ class TBlockTextReader {
  private:
   enum class TUnit : std::uint8_t { Byte, Utf16LE, Utf16BE };
 
+  void OpenStream(const std::string& path);
   void ResolveEncoding(const std::string& name);
   void ResetBlock();
   bool Refill();
@@ -99,10 +107,13 @@ class TBlockTextReader {
   std::string_view Decode(std::string_view raw);
   // Reads the next block for a line that has no break yet; raises when the line is too long.
   void RefillForLongLine();
+  // Up to size bytes at offset; fewer only at the end.
+  std::size_t ReadSource(char* buffer, std::size_t size, std::int64_t offset);
 
   std::string FFileName;
   int FFd = -1;
-  std::int64_t FFileSize = 0;
+  std::unique_ptr<TSourceStream> FStream;  // instead of FFd for a source that is not a plain file
+  std::int64_t FFileSize = 0;              // the largest offset for a stream
   int FMarkSize = 0;
   unsigned char FMark[3] = {};
   std::string FEncodingName;

@@ -1,14 +1,12 @@
 #include "text/TextSample.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string_view>
 
 #include "base/Errors.h"
 #include "platform/Codec.h"
 #include "text/BlockTextReader.h"
+#include "text/SourceStream.h"
 
 namespace corvina {
 
@@ -18,14 +16,11 @@ namespace {
 std::string RawHead(const std::string& path, bool& more) {
   std::string bytes(static_cast<std::size_t>(TTextSample::kSampleBytes) + 1, '\0');
   std::size_t got = 0;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  while (got < bytes.size()) {
-    const ssize_t n = ::read(fd, bytes.data() + got, bytes.size() - got);
-    if (n <= 0) break;
-    got += static_cast<std::size_t>(n);
+  try {
+    got = ReadSourceHead(path, bytes.data(), bytes.size());
+  } catch (const Error&) {
+    return {};  // the sample's reader says why
   }
-  ::close(fd);
   more = got > static_cast<std::size_t>(TTextSample::kSampleBytes);
   bytes.resize(std::min(got, static_cast<std::size_t>(TTextSample::kSampleBytes)));
   return bytes;

@@ -8,6 +8,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "text/BlockTextReader.h"
+#include "text/SourceStream.h"
 #include "text/TxtFileLineCounter.h"
 
 namespace corvina {
@@ -43,15 +44,21 @@ bool IsBlankName(const std::string& name) {
 // TFileReader
 
 void TFileReader::SetFileName(const std::string& path) {
+  if (!SourceExists(path)) throw Error("Can not find file: " + path);
+  const bool stream = !SourceSizeIsKnown(path);
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw Error("Can not find file: " + path);
-  if (st.st_size == 0) throw Error("The file is empty: " + path);
+  // A pipe's bytes are there only once it is read.
+  if (!IsPipeSource(path) && ::stat(path.c_str(), &st) == 0 && st.st_size == 0) throw Error("The file is empty: " + path);
   FFileName = path;
+  FIsStream = stream;
   FLineCount = -1;
 }
 
 std::int32_t TFileReader::LineCount() const {
-  if (FLineCount < 0) FLineCount = CountsLines() && !FFileName.empty() ? TFileLineCountCache::GetLineCount(FFileName) : 0;
+  if (FLineCount < 0) {
+    const bool counted = CountsLines() && !FFileName.empty() && !FIsStream;
+    FLineCount = counted ? TFileLineCountCache::GetLineCount(FFileName) : 0;
+  }
   return FLineCount;
 }
 
@@ -83,11 +90,16 @@ std::string TFileReader::FileNameValue(const std::string& path, bool withoutFile
   return name;
 }
 
+std::string TFileReader::Description() const { return "From File: " + SourceDisplayName(FFileName); }
+
 std::string TFileReader::BadFileName() const {
-  const std::string_view name = NamePart(FFileName);
+  // Rows of standard input go to the current folder; those of a compressed file are written as text.
+  if (FFileName == "-") return "stdin_bad.txt";
+  const std::string path = WithoutCompressionSuffix(FFileName);
+  const std::string_view name = NamePart(path);
   const std::size_t dot = name.find_last_of('.');
   const std::string_view extension = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
-  const std::string stem = FFileName.substr(0, FFileName.size() - extension.size());
+  const std::string stem = path.substr(0, path.size() - extension.size());
   const bool spreadsheetOrText = extension == ".txt" || extension == ".xls" || extension == ".xlsx";
   return stem + "_bad" + (spreadsheetOrText ? ".csv" : ".txt");
 }
@@ -122,6 +134,7 @@ std::int32_t TTxtReader::RowNo() const { return FAssembler.RecordCount() - (HasH
 std::string TTxtReader::PositionText() const { return " Line " + std::to_string(FAssembler.RecordCount()); }
 
 std::int32_t TTxtReader::TotalRows() {
+  if (IsStream()) return -1;
   // Multi-line records and blank lines count as lines: an estimate for progress only.
   const std::int64_t rows = std::int64_t{LineCount()} - FStartRow - (HasHeader() ? 1 : 0) + 1;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, INT32_MIN, INT32_MAX));
@@ -135,7 +148,7 @@ void TTxtReader::DescribeFile() const {
   TLogger& log = TLog::GetGlobal();
   log.Debug(FileName());
   log.Debug(SizeText(size));
-  log.Debug(std::to_string(LineCount()) + " lines");
+  if (!IsStream()) log.Debug(std::to_string(LineCount()) + " lines");
 }
 
 void TTxtReader::Open() { OpenFile(false); }
@@ -225,7 +238,9 @@ TDataReader::TReadPosition TTxtReader::NextPosition() const {
 }
 
 bool TTxtReader::SeekPosition(const TReadPosition& position) {
-  if (!FBlockReader || position.Offset < 0 || position.Offset > FBlockReader->FileSize()) return false;
+  if (!FBlockReader || position.Offset < 0) return false;
+  if (FBlockReader->IsStream() ? !FBlockReader->CanSeek(position.Offset) : position.Offset > FBlockReader->FileSize())
+    return false;
   FBlockReader->Seek(position.Offset);
   FAssembler.RestartAt(position.Records);
   return true;

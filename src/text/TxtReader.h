@@ -21,9 +21,12 @@ class TFileReader : public TDataReader {
 
   // Raises "Can not find file: " / "The file is empty: " + path. The lines are counted only
   // when LineCount is first asked: a preview of a file of gigabytes must not read it all.
+  // Standard input ("-"), a named pipe and a compressed file are streams: never counted.
   virtual void SetFileName(const std::string& path);
   const std::string& FileName() const { return FFileName; }
   std::int32_t LineCount() const;
+  // Standard input, a named pipe or a compressed file: the size and line count are unknown.
+  bool IsStream() const { return FIsStream; }
   void SetFileNameAsColumn(bool value) { FFileNameAsColumn = value; }
   bool FileNameAsColumn() const { return FFileNameAsColumn; }
   void SetWithoutFileExt(bool value) { FWithoutFileExt = value; }
@@ -33,7 +36,7 @@ class TFileReader : public TDataReader {
   std::string ColumnName(std::int32_t i) const override;
   std::string ColumnValue(std::int32_t i) const override;
   std::int32_t ColumnCount() const override;
-  std::string Description() const override { return "From File: " + FFileName; }
+  std::string Description() const override;
   std::string SourceFileName() const override { return FFileName; }
   std::string BadFileName() const override;
   std::string ClassName() const override { return "TFileReader"; }
@@ -53,6 +56,7 @@ class TFileReader : public TDataReader {
  private:
   std::string FFileName;
   mutable std::int32_t FLineCount = -1;  // -1: not counted yet
+  bool FIsStream = false;
   bool FFileNameAsColumn = false;
   bool FWithoutFileExt = false;
 };
@@ -85,7 +89,9 @@ class TTxtReader final : public TFileReader {
   void GotoIndex(std::int32_t n) override;
   bool HasNext() override { return !FAssembler.Eof(); }
   void Next() override;
+  // -1 for a stream: its rows are known only when it has been read.
   std::int32_t TotalRows() override;
+  bool TotalRowsNotKnown() const override { return IsStream(); }
   bool TotalRowsIsEstimate() const override { return true; }
   std::string SourceDelimiter() const override { return CharToUtf8(Delimiter()); }
   std::string SourceQuote() const override { return CharToUtf8(QuoteChar()); }

@@ -3,18 +3,22 @@
 // their own (started here, so it can be stopped and started again without disturbing other tests).
 // Every source row ends in the table exactly once or in the bad-record file as a bad row, or the
 // job fails naming the row to resume from.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <regex>
 #include <thread>
 
 #include "CliRunner.h"
@@ -186,6 +190,46 @@ TEST_F(CliInterruptionTest, AKilledConnectionIsOpenedAgainAndEveryRowLoadedOnce)
   EXPECT_THAT(log, HasSubstr("The connection to the database was lost: "));
   EXPECT_THAT(log, HasSubstr("Connected again; the load continues from row "));
   EXPECT_THAT(log, Not(HasSubstr("Not connected to the database")));
+}
+
+// Standard input is read once, and only its first bytes are kept: a connection lost after the
+// load has read past them fails the job with the rows committed, which are all in the table,
+// instead of reading on from the wrong row.
+TEST_F(CliInterruptionTest, AConnectionLostOnStandardInputPastItsKeptBytesFailsWithTheRowsCommitted) {
+  constexpr int kLongRows = 7000;  // about 28 MiB: more than the 16 MiB that are kept
+  std::string rows = "id,day,name,amount,note\n";
+  for (int id = 1; id <= kLongRows; ++id)
+    rows +=
+        std::to_string(id) + ",03/01/2026,customer " + std::to_string(id) + ",1.50," + std::string(4000, 'n') + "\n";
+  Data = "-";
+  WriteSession(0);
+  std::signal(SIGPIPE, SIG_IGN);  // the program stops reading when the job fails
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  const TChild child = StartCli(Args(), Dir.Path(), {}, -1, fds[0]);
+  ::close(fds[0]);
+  std::atomic<std::size_t> written{0};
+  std::thread writer([&] {
+    while (written < rows.size()) {
+      const ssize_t n = ::write(fds[1], rows.data() + written, std::min<std::size_t>(rows.size() - written, 1 << 16));
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    ::close(fds[1]);
+  });
+  while (written < (21u << 20) && written < rows.size()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  const std::string id = WaitForInsert();
+  Connection.ExecSQL("kill connection " + id);
+  const test::TCliRun run = Wait(child);
+  writer.join();
+
+  EXPECT_EQ(run.Status, 1) << run.Stderr;
+  EXPECT_THAT(run.Stderr, HasSubstr("The source cannot go back to row "));
+  std::smatch committed;
+  ASSERT_TRUE(std::regex_search(run.Stderr, committed, std::regex("Rows committed: ([0-9]+);"))) << run.Stderr;
+  EXPECT_EQ(test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"), committed[1].str());
+  EXPECT_EQ(test::Scalar(Connection, "select count(distinct id) from `" + Table->Name() + "`"), committed[1].str());
+  EXPECT_LT(std::stoi(committed[1].str()), kLongRows);
 }
 
 TEST_F(CliInterruptionTest, AServerBackWithinTheRetriesLosesNoRow) {

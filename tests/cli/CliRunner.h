@@ -45,8 +45,9 @@ struct TCliChild {
 // the test's environment, without MYSQL_PWD unless extra names it. Output is collected through
 // files in folder, so a pipe never fills up. With fileSizeLimit (bytes) every file the program
 // writes stops growing there, as on a full disk (the write fails with EFBIG: SIGXFSZ is ignored).
+// Standard input is /dev/null, or the descriptor input when one is given (the read end of a pipe).
 inline TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder,
-                          const TEnvironment& extra = {}, long long fileSizeLimit = -1) {
+                          const TEnvironment& extra = {}, long long fileSizeLimit = -1, int input = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "MYSQL_PWD=", 10) != 0) env.emplace_back(*e);
@@ -64,7 +65,11 @@ inline TCliChild StartCli(const std::vector<std::string>& args, const std::strin
   const std::string err = folder + "/.cli-stderr";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  if (input >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, input, STDIN_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  }
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   TCliChild child;

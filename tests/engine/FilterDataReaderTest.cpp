@@ -47,11 +47,11 @@ class TMemoryReader final : public TDataReader {
   std::int32_t FReportedTotal;
 };
 
-// The calling order of the row loop: position unless the total is unknown or 0, stop by RowLimit.
+// The calling order of the row loop: position unless the total is 0, stop by RowLimit.
 std::vector<std::string> RunRowLoop(TDataReader& reader) {
   std::vector<std::string> written;
   reader.Open();
-  if (!reader.TotalRowsNotKnown() && reader.TotalRows() > 0) reader.GotoIndex(1);
+  if (reader.TotalRowsNotKnown() || reader.TotalRows() != 0) reader.GotoIndex(1);
   const std::int32_t limit = reader.RowLimit();
   while (reader.HasNext() && !(limit >= 0 && reader.RowNo() > limit)) {
     written.push_back(std::to_string(reader.RowNo()) + "=" + reader.FilteredValue(0));
