@@ -18,10 +18,7 @@ trap 'rm -rf "$work"' EXIT
 python3 bench/gen_orders.py "$rows" "$work/orders.csv"
 head -n $((rows_single + 1)) "$work/orders.csv" >"$work/single.csv"
 
-sql() {
-  mariadb --no-defaults -h "$CORVINA_TEST_DB_HOST" -P "$CORVINA_TEST_DB_PORT" \
-    -u "$CORVINA_TEST_DB_USER" -p"$CORVINA_TEST_DB_PASSWORD" "$CORVINA_TEST_DB_SCHEMA" -N -e "$1"
-}
+. bench/bench_orders.sh
 columns="id INT PRIMARY KEY, order_date DATE, ship_date DATE, customer VARCHAR(80), city VARCHAR(40),
   qty INT, unit_price DECIMAL(12,2), amount DECIMAL(14,2), discount DECIMAL(5,2), note VARCHAR(200)"
 # The keys of the second half of the file and as many beyond it.
@@ -31,26 +28,9 @@ fill() {
 }
 
 session() {  # name, file, table, load type (0 append, 3 upsert)
-  cat >"$work/$1.ldr" <<INI
-[Load]
-ConvertType=TxtToTable
-SourceType=Txt
-DestType=Table
-SourceStoreType=File
-SourceFile=$2
-SourceEncodingName=UTF-8
-TxtStartRow=1
-SourceDelimiter=,
-SourceQuotedBy="
-SourceHeader=-1
-SourceMultiLine=0
-DestSchema=$CORVINA_TEST_DB_SCHEMA
-DestTable=$3
-LoadType=$4
-UpdateKey=id
-DestFields=id#int##|order_date#date#dd/mm/yyyy#|ship_date#date#dd/mm/yyyy#|customer#varchar(80)##|city#varchar(40)##|qty#int##|unit_price#decimal(12,2)##|amount#decimal(14,2)##|discount#decimal(5,2)##|note#varchar(200)##
-ErrorsToAllow=0
-INI
+  write_bench_session "$work/$1.ldr" "$2" "$4"
+  sed -i "s/^DestTable=.*/DestTable=$3/" "$work/$1.ldr"
+  echo "UpdateKey=id" >>"$work/$1.ldr"
 }
 run() {  # session name; prints seconds
   local start end
