@@ -89,6 +89,10 @@ void TConvertWizard::ShowFirst(TWizardPage* page) {
   if (page != nullptr) page->ShowPage(nullptr);
 }
 
+void TConvertWizard::ShowSummary() {
+  if (auto* summary = dynamic_cast<TSummaryPage*>(FSummaryPage)) summary->ShowSession(*FSession);
+}
+
 void TConvertWizard::Run(TWizardEventLoop& loop) {
   ShowFirst(Page(0));
   loop.RunUntil([this] { return FClosed || VisiblePage() == nullptr; });
@@ -138,6 +142,7 @@ void TConvertWizard::TargetNext(TWizardPage* page) {
   auto* fieldMap = FConfiguration->Controller(TConvertSessionViewConfiguration::FieldMap);
   if ((dest != nullptr && !dest->IsValid()) || (fieldMap != nullptr && !fieldMap->IsValid())) return;
   if (fieldMap != nullptr) fieldMap->Commit();
+  ShowSummary();
   Move(page, FSummaryPage);
 }
 
@@ -198,6 +203,7 @@ void T1To1Wizard::OpenLoadedSession() {
     ShowFirst(FUrlPage);
     return;
   }
+  ShowSummary();
   ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSourcePage);
 }
 
@@ -250,6 +256,9 @@ void TNTo1Wizard::SourceFirstNext(TWizardPage* page) {
   Move(page, TargetPage());
 }
 
-void TNTo1Wizard::OpenLoadedSession() { ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSetPage); }
+void TNTo1Wizard::OpenLoadedSession() {
+  ShowSummary();
+  ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSetPage);
+}
 
 }  // namespace corvina
