@@ -42,6 +42,8 @@ TPreviewSummaryDlg::TPreviewSummaryDlg(TObject* owner) : TWizardDlg(owner) {
   auto* preview = Named(new QTableWidget(area), "grdPreview");
   preview->setFixedHeight(kPreviewHeight);
   preview->verticalHeader()->hide();
+  // The row numbers take 20 pixels and a column left out of the load none.
+  preview->horizontalHeader()->setMinimumSectionSize(0);
   preview->setEditTriggers(QAbstractItemView::NoEditTriggers);
   preview->setSelectionBehavior(QAbstractItemView::SelectColumns);
   preview->verticalHeader()->setDefaultSectionSize(preview->fontMetrics().height() + 6);

@@ -288,8 +288,9 @@ TEST_F(TTargetPageTest, NextCommitsTheMapOfTheOrdersExample) {
   key->setCurrentIndex(key->findText("order_id"));
   Prompt.Messages.clear();
   Next();
-  // The summary page comes later; the map is committed before it is asked for.
-  EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre(kPageNotAvailableYet));
+  // The map is committed as the summary page comes up.
+  EXPECT_THAT(Prompt.Messages, ::testing::IsEmpty());
+  EXPECT_TRUE(Wizard->SummaryPage()->PageVisible());
   const std::string session = Dir.File("orders.ldr");
   Wizard->Session().SaveToFile(session);
   const TMyIniFile ini(session);

@@ -92,6 +92,8 @@ class TConvertWizard {
   TWizardPage* Page(std::size_t index) const;
   TWizardPage* VisiblePage() const;
   TWizardPage* TargetPage() const { return FTargetPage; }
+  TWizardPage* SummaryPage() const { return FSummaryPage; }
+  TWizardPage* ConvertPage() const { return FConvertPage; }
   TConvertSession& Session() const { return *FSession; }
   TConvertSessionViewConfiguration& Configuration() const { return *FConfiguration; }
   TConvertUIPackage& Package() const { return *FPackage; }
