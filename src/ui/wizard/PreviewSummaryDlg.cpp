@@ -48,6 +48,12 @@ TPreviewSummaryDlg::TPreviewSummaryDlg(TObject* owner) : TWizardDlg(owner) {
   preview->setSelectionBehavior(QAbstractItemView::SelectColumns);
   preview->verticalHeader()->setDefaultSectionSize(preview->fontMetrics().height() + 6);
   layout->addWidget(preview);
+  // The rejected sample rows in words, in sight without scrolling the grid.
+  auto* notice = Named(new QLabel(area), "lblPreviewNotice");
+  notice->setWordWrap(true);
+  notice->setStyleSheet("color: #B00020;");
+  notice->hide();
+  layout->addWidget(notice);
 
   auto* options = new QGridLayout;
   options->addWidget(new QLabel("Convert Rows ", area), 0, 0);

@@ -27,9 +27,10 @@ const QColor kRejectedColour(0xFF, 0xD6, 0xD6);
 
 class TQtGridPreviewView final : public TGridPreviewView {
  public:
-  explicit TQtGridPreviewView(QTableWidget* grid) : FGrid(grid) {}
+  TQtGridPreviewView(QTableWidget* grid, QLabel* notice) : FGrid(grid), FNotice(notice) {}
 
   void ResetGrid() override {
+    if (FNotice != nullptr) FNotice->hide();
     FGrid->clear();
     FGrid->setColumnCount(2);
     FGrid->setRowCount(1);
@@ -63,6 +64,11 @@ class TQtGridPreviewView final : public TGridPreviewView {
     }
     for (int c = 0; c < static_cast<int>(grid.Widths.size()); ++c) FGrid->setColumnWidth(c, grid.Widths[static_cast<std::size_t>(c)]);
     if (anyRejected) FGrid->resizeColumnToContents(n + 1);
+    if (FNotice != nullptr) {
+      const std::string text = RejectedRowsText(grid.Reasons);
+      FNotice->setText(Qs(text));
+      FNotice->setVisible(!text.empty());
+    }
   }
 
   void SelectColumn(int column) override {
@@ -78,6 +84,7 @@ class TQtGridPreviewView final : public TGridPreviewView {
 
  private:
   QTableWidget* FGrid;
+  QLabel* FNotice;  // optional
 };
 
 // ---- row selection ----
@@ -155,10 +162,13 @@ class TQtConvertMiscView final : public TConvertMiscView {
 
 }  // namespace
 
-void TQtGridPreviewUIPackage::Attach(TObject* page) { FGrid = FindControl<QTableWidget>(page, "grdPreview"); }
+void TQtGridPreviewUIPackage::Attach(TObject* page) {
+  FGrid = FindControl<QTableWidget>(page, "grdPreview");
+  FNotice = FindControl<QLabel>(page, "lblPreviewNotice", false);
+}
 
 std::unique_ptr<TGridPreviewView> TQtGridPreviewUIPackage::CreateView() {
-  return std::make_unique<TQtGridPreviewView>(FGrid);
+  return std::make_unique<TQtGridPreviewView>(FGrid, FNotice);
 }
 
 void TQtConvertRowsSelectUIPackage::Attach(TObject* page) {

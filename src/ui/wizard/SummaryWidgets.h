@@ -20,6 +20,7 @@ class TQtGridPreviewUIPackage final : public TGridPreviewUIPackage {
 
  private:
   QTableWidget* FGrid = nullptr;
+  QLabel* FNotice = nullptr;  // optional
 };
 
 struct TRowsSelectControls {

@@ -172,6 +172,8 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
   for (const auto& c : cells) EXPECT_EQ(Cell(c.Row, c.Column), c.Text) << c.Row << "," << c.Column;
   EXPECT_EQ(Cell(3, 6), "order_date: Incorrect datetime value: '2026-02-29'");
   EXPECT_NE(grid->item(3, 1)->background(), grid->item(0, 1)->background());
+  EXPECT_EQ(Summary<QLabel>("lblPreviewNotice")->text().toStdString(),
+            "Sample row 4 would be rejected: order_date: Incorrect datetime value: '2026-02-29'");
   for (int row = 0; row < grid->rowCount(); ++row) {
     if (row != 3) {
       EXPECT_EQ(Cell(row, 6), "") << row;

@@ -65,6 +65,8 @@ TEST(PreviewRules, GridShowsConvertedValuesAndMarksRejectedRows) {
   EXPECT_THAT(grid.Cells[0], ElementsAre("1001", "2026-01-03", "x"));
   EXPECT_THAT(grid.Cells[1], ElementsAre("1004", "29/02/2026", "y"));  // rejected: the text as read
   EXPECT_THAT(grid.Reasons, ElementsAre("", "order_date: Incorrect datetime value"));
+  EXPECT_EQ(RejectedRowsText(grid.Reasons), "Sample row 2 would be rejected: order_date: Incorrect datetime value");
+  EXPECT_EQ(RejectedRowsText({"", ""}), "");
   // Numbers 20, then font size times the longest text, the unselected column 0.
   EXPECT_THAT(grid.Widths, ElementsAre(20, 64, 80, 0));
 }

@@ -86,6 +86,16 @@ TPreviewGrid BuildPreviewGrid(const std::vector<std::vector<std::string>>& sampl
 
 std::string RejectedRowText(const std::string& reason) { return "Rejected: " + reason; }
 
+std::string RejectedRowsText(const std::vector<std::string>& reasons) {
+  std::string text;
+  for (std::size_t r = 0; r < reasons.size(); ++r) {
+    if (reasons[r].empty()) continue;
+    if (!text.empty()) text += "\n";
+    text += "Sample row " + std::to_string(r + 1) + " would be rejected: " + reasons[r];
+  }
+  return text;
+}
+
 bool RowsPartShown(const std::string& choice) { return SameTextAscii(choice, kConvertRowsPart); }
 
 std::int32_t SavedRowCount(const std::string& choice, std::int32_t typed) {

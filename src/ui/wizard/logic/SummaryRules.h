@@ -40,8 +40,11 @@ TPreviewGrid BuildPreviewGrid(const std::vector<std::vector<std::string>>& sampl
                               const std::vector<std::int32_t>& selected, const std::vector<std::string>& fields,
                               const std::vector<std::vector<std::string>>& converted,
                               const std::vector<std::string>& reasons, int fontSize);
-// The text a rejected row shows in its number cell's hint and at its end.
+// The hint of a rejected row's cells.
 std::string RejectedRowText(const std::string& reason);
+// One line per rejected row: "Sample row " + number + " would be rejected: " + reason; empty
+// when every row loads.
+std::string RejectedRowsText(const std::vector<std::string>& reasons);
 
 // ---- row selection ----
 
