@@ -74,17 +74,7 @@ class TRowChecker {
       : FCreator(creator), FQuery(&connection) {
     FQuery.SetSQL(SelectSql(creator, table));
     FQuery.Params().SetValueCount(1);
-    for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
-      TUniParam& param = FQuery.ParamByName(creator.ParamName(i));
-      param.SetDataType(ParamTypeOf(creator, i));
-      FParams.push_back(&param);
-      TUniParam* format = nullptr;
-      if (!creator.FormatParamName(i).empty()) {
-        format = &FQuery.ParamByName(creator.FormatParamName(i));
-        format->SetDataType(TUniDataType::String);
-      }
-      FFormats.push_back(format);
-    }
+    FieldParams(FQuery, creator, FParams, FFormats);
   }
 
   TSampleRowCheck Check(const std::vector<std::string>& values) {

@@ -17,18 +17,11 @@
 
 namespace corvina {
 
-namespace {
-constexpr const char* kCream = "#FFFBF0";
-}  // namespace
-
 TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDialog(parent), FSession(session) {
   setObjectName("SessionSaveDlg");
   setWindowTitle("Save Session");
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(kCream));
-  setPalette(cream);
+  SetCreamBackground(this);
 
   auto* layout = new QVBoxLayout(this);
   FDescription = Named(new QLabel(Qs(TSessionSaver(session).DescriptionText()), this), "lblDescription");

@@ -38,9 +38,11 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "WizardFixture.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/PreviewSummaryDlg.h"
 #include "ui/wizard/SessionSaveDlg.h"
+#include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
 #include "ui/wizard/logic/WizardRules.h"
@@ -87,10 +89,8 @@ class TSummaryPageTest : public ::testing::Test {
     if (!Ready) return;
     RegisterStartupClasses();
     RegisterUiClasses();
-    Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Factory = test::LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
     ASSERT_TRUE(Ready) << "cannot log on to the test server";
     WizardFactory.SetDestFactory(Factory.get());
     Table = test::UniqueName("orders");
@@ -179,6 +179,10 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
       EXPECT_EQ(Cell(row, 6), "") << row;
     }
   }
+  // The convert page is not built yet: "Next" says so and the summary page stays.
+  dynamic_cast<TWizardDlg*>(Wizard->SummaryPage())->NextButton()->click();
+  EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre(kPageNotAvailableYet));
+  EXPECT_TRUE(Wizard->SummaryPage()->PageVisible());
   const std::string summary = Summary<QPlainTextEdit>("memSummary")->toPlainText().toStdString();
   EXPECT_THAT(summary, HasSubstr("From : " + Dir.File("orders.csv")));
   EXPECT_THAT(summary, HasSubstr("Bad-record file (<name>_bad) in: " + Dir.Path()));

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -118,15 +120,18 @@ class TFakeRowsView final : public TConvertRowsSelectView {
   void SetPartShown(bool shown) override { PartShown = shown; }
 };
 
-class TFakeRowsPackage final : public TConvertRowsSelectUIPackage {
+// A package that makes the fake view and keeps it in sight.
+template <class TPackage, class TFake>
+class TFakePackage final : public TPackage {
  public:
-  TFakeRowsView* View = nullptr;
-  std::unique_ptr<TConvertRowsSelectView> CreateView() override {
-    auto view = std::make_unique<TFakeRowsView>();
+  TFake* View = nullptr;
+  auto CreateView() -> decltype(std::declval<TPackage&>().CreateView()) override {
+    auto view = std::make_unique<TFake>();
     View = view.get();
     return view;
   }
 };
+using TFakeRowsPackage = TFakePackage<TConvertRowsSelectUIPackage, TFakeRowsView>;
 
 TEST(RowsSelectController, AllSavesNoCountAndLoadedPartShowsTheRowControls) {
   TConvertRowsSelectOptions options;
@@ -167,15 +172,7 @@ class TFakeMiscView final : public TConvertMiscView {
   void FocusLogFile() override {}
 };
 
-class TFakeMiscPackage final : public TConvertMiscUIPackage {
- public:
-  TFakeMiscView* View = nullptr;
-  std::unique_ptr<TConvertMiscView> CreateView() override {
-    auto view = std::make_unique<TFakeMiscView>();
-    View = view.get();
-    return view;
-  }
-};
+using TFakeMiscPackage = TFakePackage<TConvertMiscUIPackage, TFakeMiscView>;
 
 TEST(MiscController, DefaultLogFileAndARefusedOne) {
   test::TempDir dir;

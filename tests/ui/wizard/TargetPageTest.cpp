@@ -34,6 +34,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "WizardFixture.h"
 #include "tables/TableCreator.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -89,10 +90,8 @@ class TTargetPageTest : public ::testing::Test {
     if (!Ready) return;
     RegisterStartupClasses();
     RegisterUiClasses();
-    Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Factory = test::LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
     ASSERT_TRUE(Ready) << "cannot log on to the test server";
     WizardFactory.SetDestFactory(Factory.get());
   }

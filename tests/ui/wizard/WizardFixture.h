@@ -9,14 +9,27 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
 #include "base/RttiUtil.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
+#include "support/TestDb.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/workspace/UiClasses.h"
 
 namespace corvina::test {
+
+// The destination database on the test server, logged on to its schema; nullptr without the
+// server's settings or when the logon fails.
+inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSettings& db) {
+  auto factory = std::make_unique<TDBObjectFactory>("Mysql");
+  const bool ok = factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port),
+                                                     "username=" + db.User, "password=" + db.Password,
+                                                     "database=" + db.Schema});
+  return ok ? std::move(factory) : nullptr;
+}
 
 // A wizard of the convert type over the real session factory and the real pages.
 template <class TWizard>

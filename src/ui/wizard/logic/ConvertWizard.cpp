@@ -58,6 +58,8 @@ void TConvertWizard::Build() {
   FSummaryPage = AddPage(FTypeOptions.DestType, "Summary");
   FConvertPage = AddPage(FTypeOptions.SourceType, "Convert");
   if (FTargetPage != nullptr) FTargetPage->OnNext = [this](TWizardPage* page) { TargetNext(page); };
+  // Until the convert page is built, "Next" of the summary page says so.
+  if (FSummaryPage != nullptr) FSummaryPage->OnNext = [this](TWizardPage* page) { Move(page, FConvertPage); };
   for (std::size_t i = 0; i < FPages.size(); ++i) {
     TWizardPage* page = Page(i);
     page->OnBack = [this](TWizardPage* p) { ShowPrevious(p); };
