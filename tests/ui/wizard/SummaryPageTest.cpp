@@ -82,17 +82,11 @@ void WhenShown(std::function<void(T&)> answer) {
   });
 }
 
-class TSummaryPageTest : public ::testing::Test {
+class TSummaryPageTest : public ::testing::Test, public test::TDbWizardMembers {
  protected:
   void SetUp() override {
-    Ready = test::LoadTestDbSettings(Db);
-    if (!Ready) return;
-    RegisterStartupClasses();
-    RegisterUiClasses();
-    Factory = test::LoggedOnTestFactory(Db);
-    Ready = Factory != nullptr;
-    ASSERT_TRUE(Ready) << "cannot log on to the test server";
-    WizardFactory.SetDestFactory(Factory.get());
+    if (!test::LoadTestDbSettings(Db)) return;
+    ASSERT_TRUE(LogOn()) << "cannot log on to the test server";
     Table = test::UniqueName("orders");
     const std::string schema = ReadText(std::string(CORVINA_EXAMPLES) + "/schema.sql");
     const std::string create = schema.substr(schema.find("CREATE TABLE"), schema.find(';') - schema.find("CREATE TABLE"));
@@ -107,17 +101,10 @@ class TSummaryPageTest : public ::testing::Test {
     Replace(session, "DestTable=orders", "DestTable=" + Table);
     SessionFile = Dir.Write("orders.ldr", session);
   }
-  void TearDown() override {
-    Wizard.reset();
-    if (Factory && !Table.empty()) Factory->Connection()->ExecSQL("drop table if exists `" + Table + "`");
-  }
+  void TearDown() override { DropTable(); }
 
   void LoadWizard(const std::string& file) {
-    Wizard.reset();
-    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
-    Type->SourceStoreType = "File";
-    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
-    Wizard->Build();
+    NewWizard();
     TLookingLoop loop;
     Wizard->LoadSession(file, loop);
   }
@@ -133,18 +120,6 @@ class TSummaryPageTest : public ::testing::Test {
     return Summary<QTableWidget>("grdPreview")->horizontalHeaderItem(column)->text().toStdString();
   }
 
-  bool Ready = false;
-  test::TestDbSettings Db;
-  test::TScriptedPrompt Prompt;
-  test::TPromptScope Scope{Prompt};
-  test::TempDir Dir;
-  std::unique_ptr<TDBObjectFactory> Factory;
-  TPelloraSessionObjectFactory SessionFactory;
-  TSessionWizardFactory WizardFactory{SessionFactory};
-  TSessionManager Manager;
-  std::unique_ptr<TConvertTypeOptions> Type;
-  std::unique_ptr<T1To1Wizard> Wizard;
-  std::string Table;
   std::string SessionFile;
 };
 

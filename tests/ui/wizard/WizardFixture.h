@@ -16,7 +16,9 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "db/UniConnection.h"
 #include "ui/wizard/WizardDlg.h"
+#include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/workspace/UiClasses.h"
 
 namespace corvina::test {
@@ -30,6 +32,46 @@ inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSetting
                                                      "database=" + db.Schema});
   return ok ? std::move(factory) : nullptr;
 }
+
+// A one-file wizard over the real session factory, its target the test server: the members of
+// the wizard tests against the database. The test drops the table it names in Table.
+struct TDbWizardMembers {
+  // Logs on (false without the server's settings or when the logon fails).
+  bool LogOn() {
+    Ready = LoadTestDbSettings(Db);
+    if (!Ready) return false;
+    RegisterStartupClasses();
+    RegisterUiClasses();
+    Factory = LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
+    if (Ready) WizardFactory.SetDestFactory(Factory.get());
+    return Ready;
+  }
+  void NewWizard() {
+    Wizard.reset();
+    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+    Type->SourceStoreType = "File";
+    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
+    Wizard->Build();
+  }
+  void DropTable() {
+    Wizard.reset();
+    if (Factory && !Table.empty()) Factory->Connection()->ExecSQL("drop table if exists `" + Table + "`");
+  }
+
+  bool Ready = false;
+  TestDbSettings Db;
+  TScriptedPrompt Prompt;
+  TPromptScope Scope{Prompt};
+  TempDir Dir;
+  std::unique_ptr<TDBObjectFactory> Factory;
+  TPelloraSessionObjectFactory SessionFactory;
+  TSessionWizardFactory WizardFactory{SessionFactory};
+  TSessionManager Manager;
+  std::unique_ptr<TConvertTypeOptions> Type;
+  std::unique_ptr<T1To1Wizard> Wizard;
+  std::string Table;
+};
 
 // A wizard of the convert type over the real session factory and the real pages.
 template <class TWizard>
