@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -44,6 +45,7 @@
 #include "ui/wizard/SessionSaveDlg.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
+#include "ui/wizard/logic/SummaryControllers.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
 #include "ui/wizard/logic/WizardRules.h"
 #include "ui/workspace/StartTaskDlg.h"
@@ -154,6 +156,11 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
       EXPECT_EQ(Cell(row, 6), "") << row;
     }
   }
+  auto* preview = dynamic_cast<TGridPreviewController*>(
+      Wizard->Configuration().Controller(TConvertSessionViewConfiguration::Preview));
+  ASSERT_NE(preview, nullptr);
+  preview->SelectColumn(3);
+  EXPECT_TRUE(grid->selectionModel()->isColumnSelected(4));
   // The convert page is not built yet: "Next" says so and the summary page stays.
   dynamic_cast<TWizardDlg*>(Wizard->SummaryPage())->NextButton()->click();
   EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre(kPageNotAvailableYet));
@@ -267,12 +274,18 @@ TEST_F(TSummaryPageTest, SaveDialogChecksTheNameAndOffersTheBatchFile) {
     shown.FileEdit()->setText("  ");
     shown.OkButton()->click();  // refused, the dialog stays
     EXPECT_TRUE(shown.isVisible());
+    shown.FileEdit()->setText(QString::fromStdString(Dir.File("no/such/folder/x.ldr")));
+    shown.OkButton()->click();  // refused: the folder cannot be written
+    EXPECT_TRUE(shown.isVisible());
     shown.FileEdit()->setText("my import");
     shown.BatchButton()->click();
   });
   ASSERT_TRUE(dialog.Execute(makeBatch));
   EXPECT_TRUE(makeBatch);
-  EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre("Please choose/enter Sessoin file."));
+  ASSERT_EQ(Prompt.Messages.size(), 2U);
+  EXPECT_EQ(Prompt.Messages[0], "Please choose/enter Sessoin file.");
+  EXPECT_THAT(Prompt.Messages[1], ::testing::StartsWith("Can not create Session file \"" + Dir.File("no/such/folder/x.ldr") + "\": "));
+  EXPECT_THAT(Prompt.Messages[1], ::testing::EndsWith(", please select another file."));
   const std::string expected = TPaths::DocumentsFolder() + "/Corvina/my_import.ldr";
   EXPECT_EQ(session.FileName(), expected);
   EXPECT_TRUE(std::filesystem::exists(expected));

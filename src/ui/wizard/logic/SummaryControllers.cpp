@@ -98,6 +98,10 @@ void TGridPreviewController::Refresh(bool check) {
   view->ShowGrid(FGridShown);
 }
 
+void TGridPreviewController::SelectColumn(int sourceColumn) {
+  if (PreviewView() != nullptr) PreviewView()->SelectColumn(sourceColumn + 1);  // column 0 holds the numbers
+}
+
 // ---- TConvertRowsSelectController ----
 
 TConvertRowsSelectView* TConvertRowsSelectController::RowsView() const {

@@ -26,6 +26,8 @@ class TGridPreviewController final : public TDataConvertController {
   void MappingChanged() override;
   // Shows the grid again, checking the sample against the destination when it is connected.
   void Refresh(bool check);
+  // Highlights the preview column of a source column (0-based) and scrolls it into view.
+  void SelectColumn(int sourceColumn);
   const TPreviewGrid& Grid() const { return FGridShown; }
   // Why the last check could not run (no connection, no table); empty when it ran.
   const std::string& CheckProblem() const { return FCheckProblem; }
