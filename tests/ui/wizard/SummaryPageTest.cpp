@@ -250,6 +250,21 @@ TEST_F(TSummaryPageTest, SavedThenReloadedFromTheRecentListAsksNothingOnClose) {
   EXPECT_THAT(Prompt.Questions, IsEmpty());
 }
 
+TEST_F(TSummaryPageTest, SavingAgainKeepsTheLogonSectionOfTheFile) {
+  ASSERT_TRUE(Ready);
+  std::string text = ReadText(SessionFile) + "\n[TargetDB]\nServer=db.example\nPort=3306\n";
+  Dir.Write("orders.ldr", text);
+  LoadWizard(SessionFile);
+  Summary<QComboBox>("cbbConvertRows")->setCurrentText("Part");
+  Summary<QSpinBox>("edtConvertRows")->setValue(3);
+  WhenShown<TSessionSaveDlg>([](TSessionSaveDlg& dialog) { dialog.OkButton()->click(); });
+  EXPECT_TRUE(Wizard->Configuration().SaveSession());
+  const std::string saved = ReadText(SessionFile);
+  EXPECT_THAT(saved, HasSubstr("LoadRowsType=Part"));
+  EXPECT_THAT(saved, HasSubstr("[TargetDB]"));
+  EXPECT_THAT(saved, HasSubstr("Server=db.example"));
+}
+
 TEST_F(TSummaryPageTest, ARecentEntryDeletedSinceIsSaidSo) {
   ASSERT_TRUE(Ready);
   const std::string gone = Dir.File("gone.ldr");
