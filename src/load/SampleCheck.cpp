@@ -16,8 +16,8 @@ namespace corvina {
 namespace {
 
 // The expression as its column stores it. A SELECT alone keeps what storing refuses (the 29th
-// of February of a common year, digits beyond a DECIMAL's scale, text longer than its column):
-// the cast to the column's type makes the server warn as the insert would fail.
+// of February of a common year, text longer than its column): the cast to the column's type
+// makes the server warn where the insert would fail, and rounds as storing does.
 std::string StoredAs(const std::string& dbType, const std::string& expression) {
   const std::string type = LowerAscii(TrimView(dbType));
   const std::size_t open = type.find('(');
@@ -93,7 +93,16 @@ class TRowChecker {
         return result;
       }
     }
-    FQuery.Execute();
+    try {
+      FQuery.Execute();
+    } catch (const TDBError& e) {
+      if (e.ConnectionLost()) throw;
+      // The database layer puts the statement in front of the server's message.
+      const std::string text = e.what();
+      const std::size_t end = text.rfind("\r\n");
+      result.Reason = end == std::string::npos ? text : text.substr(end + 2);
+      return result;
+    }
     std::string refused;  // the first field whose value the server turned into NULL
     for (int i = 0; i < FQuery.FieldCount(); ++i) {
       const TUniField field = FQuery.Fields(i);
