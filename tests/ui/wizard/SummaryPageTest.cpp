@@ -170,6 +170,19 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
   EXPECT_THAT(summary, HasSubstr("Bad-record file (<name>_bad) in: " + Dir.Path()));
 }
 
+TEST_F(TSummaryPageTest, AColumnLeftOutOfTheLoadHasNoWidth) {
+  ASSERT_TRUE(Ready);
+  std::string text = ReadText(SessionFile);
+  Replace(text, "|note#varchar(200)##", "");
+  text += "Columns=1|2|3|4\nSelectedColumnNames=order_id|order_date|customer|amount\nMapColumns=-1\n";
+  LoadWizard(Dir.Write("four.ldr", text));
+  auto* grid = Summary<QTableWidget>("grdPreview");
+  EXPECT_EQ(Header(5), "");
+  EXPECT_EQ(grid->columnWidth(5), 0);
+  EXPECT_GT(grid->columnWidth(4), 0);
+  EXPECT_EQ(Cell(0, 4), "1234.50");
+}
+
 TEST_F(TSummaryPageTest, RowChoiceAndLogFileThroughTheControls) {
   ASSERT_TRUE(Ready);
   LoadWizard(SessionFile);
