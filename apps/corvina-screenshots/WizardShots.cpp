@@ -2,6 +2,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -16,11 +17,13 @@
 #include "Shots.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
+#include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
 #include "ui/wizard/OpenUrlDlg.h"
+#include "ui/wizard/SessionSaveDlg.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -55,6 +58,35 @@ std::string SampleFolder() {
   }();
   return folder;
 }
+
+// The orders example as a session file over the demo schema, loaded by the summary picture.
+std::string OrdersSession() {
+  const std::string folder = SampleFolder();
+  std::ofstream(folder + "/orders_example.csv")
+      << "order_id,order_date,customer,amount,note\n"
+         "1001,03/01/2026,\"M\xC3\xBCller & S\xC3\xB6hne GmbH\",\"1,234.50\",\"Rush, deliver before noon\"\n"
+         "1002,15/01/2026,Acme Corp,99.90,\n"
+         "1003,31/01/2026,\"O'Brien \"\"The Builder\"\" Ltd\",\"12,000.00\",Split shipment\n"
+         "1004,29/02/2026,Zeta Traders,45.00,Date does not exist\n"
+         "1005,07/02/2026,\"Nordic Supply, AB\",-310.25,Credit note\n"
+         "1006,12/02/2026,Caf\xC3\xA9 Lumi\xC3\xA8re,1.5E3,Amount in exponent notation\n"
+         "1007,21/02/2026,Acme Corp,N/A,Amount not known\n";
+  const std::string session = folder + "/orders_example.ldr";
+  std::ofstream(session) << "[Load]\nConvertType=TxtToTable\nSourceType=Txt\nDestType=Table\n"
+                            "SourceFile=" << folder << "/orders_example.csv\nSourceEncodingName=Auto Detect\n"
+                            "TxtStartRow=1\nSourceDelimiter=,\nSourceQuotedBy=\"\nSourceHeader=-1\nSourceMultiLine=-1\n"
+                            "SourceColumnCount=5\nDestSchema=corvina_demo\nDestTable=orders\nLoadType=1\n"
+                            "DestFields=order_id#int##|order_date#date#dd/mm/yyyy#|customer#varchar(80)##|"
+                            "amount#decimal(12,2)##N/A|note#varchar(200)##\n"
+                            "LoadRowsType=All\nErrorsToAllow=50\nLogFile=" << folder << "/orders_example.log\n";
+  return session;
+}
+
+// Lets the picture be taken of the opened wizard instead of waiting for it to close.
+class TNoWaitLoop final : public TWizardEventLoop {
+ public:
+  void RunUntil(const std::function<bool()>&) override {}
+};
 
 // The pages belong to their wizard: a picture is taken while it lives and shown as a label.
 struct TWizardShot {
@@ -146,6 +178,24 @@ void AddWizardShots(TShotList& shots) {
                            return target;
                          },
                          &DemoFactory());
+                   }});
+  shots.push_back({"wizard_summary_page", [] {
+                     return WizardPicture<T1To1Wizard>(
+                         "TxtToTable", "File",
+                         [](T1To1Wizard& wizard) {
+                           TNoWaitLoop loop;
+                           wizard.LoadSession(OrdersSession(), loop);
+                           return dynamic_cast<QWidget*>(wizard.SummaryPage());
+                         },
+                         &DemoFactory());
+                   }});
+  shots.push_back({"save_session", [] {
+                     static TWizardShot shot;
+                     shot.Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+                     static std::unique_ptr<TConvertSession> session;
+                     session = shot.WizardFactory.CreateSession(shot.Type->Copy());
+                     session->LoadFromFile(OrdersSession());
+                     return static_cast<QWidget*>(new TSessionSaveDlg(*session));
                    }});
   shots.push_back({"wizard_url_page", [] {
                      return WizardPicture<T1To1Wizard>("TxtToTable", "Url", [](T1To1Wizard& wizard) {

@@ -22,6 +22,23 @@ TUniDataType ParamTypeOf(const TSqlCreator& creator, std::int32_t fieldIndex) {
   }
 }
 
+void FieldParams(TUniQuery& query, const TSqlCreator& creator, std::vector<TUniParam*>& params,
+                 std::vector<TUniParam*>& formats) {
+  params.clear();
+  formats.clear();
+  for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
+    TUniParam& param = query.ParamByName(creator.ParamName(i));
+    param.SetDataType(ParamTypeOf(creator, i));
+    params.push_back(&param);
+    TUniParam* format = nullptr;
+    if (!creator.FormatParamName(i).empty()) {
+      format = &query.ParamByName(creator.FormatParamName(i));
+      format->SetDataType(TUniDataType::String);
+    }
+    formats.push_back(format);
+  }
+}
+
 void BindParamValue(TUniParam& param, int slot, const TParamValue& value) {
   switch (value.Kind) {
     case TParamValue::TKind::Null:

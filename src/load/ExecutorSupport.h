@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "db/UniQuery.h"
 
@@ -15,6 +16,11 @@ struct TParamValue;
 // The declared type of a field's parameter: 64-bit integers for the integer columns (BIGINT
 // included), double only for FLOAT and DOUBLE, text for DECIMAL, dates and strings.
 TUniDataType ParamTypeOf(const TSqlCreator& creator, std::int32_t fieldIndex);
+
+// The parameter of each field of the creator's statement in `query` (its type declared), and of
+// each field whose date format is detected per record the parameter of that format (else nullptr).
+void FieldParams(TUniQuery& query, const TSqlCreator& creator, std::vector<TUniParam*>& params,
+                 std::vector<TUniParam*>& formats);
 
 // Puts a converted value into one slot; NULL is set explicitly so no earlier value survives.
 void BindParamValue(TUniParam& param, int slot, const TParamValue& value);

@@ -49,19 +49,7 @@ void TOneByOneExecutor::Begin() {
     query.Params().SetValueCount(1);
     if (!creator.HasLobFields()) query.Prepare();
     connection.StartTransaction();
-    FParams.clear();
-    FFormatParams.clear();
-    for (std::int32_t i = 0; i < creator.FieldCount(); ++i) {
-      TUniParam& param = query.ParamByName(creator.ParamName(i));
-      param.SetDataType(ParamTypeOf(creator, i));
-      FParams.push_back(&param);
-      TUniParam* format = nullptr;
-      if (!creator.FormatParamName(i).empty()) {
-        format = &query.ParamByName(creator.FormatParamName(i));
-        format->SetDataType(TUniDataType::String);
-      }
-      FFormatParams.push_back(format);
-    }
+    FieldParams(query, creator, FParams, FFormatParams);
   } catch (const TDBError&) {
     throw;  // the database layer's text already starts with the statement
   } catch (const std::exception& e) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "ui/update/logic/ServiceAddresses.h"
 #include "ui/workspace/logic/MainFormCommands.h"
@@ -20,11 +21,14 @@ class TDialogFactory {
   // On the first show of the main window: the start dialog when ShouldShowStartDialog says so.
   void ShowStartDialogOnce(bool connected, bool& notShowOnStart, const std::function<void(bool)>& save);
   void ShowAbout(const TServiceAddresses& services);
+  // Loads a session chosen from the start dialog's recent lists.
+  void SetLoadSession(std::function<void(TMainCommand, const std::string&)> load) { FLoadSession = std::move(load); }
   bool StartDialogShown() const { return FStartDialogShown; }
 
  private:
   QWidget& FMainWindow;
   std::function<void(TMainCommand)> FRun;
+  std::function<void(TMainCommand, const std::string&)> FLoadSession;
   bool FStartDialogShown = false;
 };
 

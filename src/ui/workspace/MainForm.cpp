@@ -74,6 +74,7 @@ TMainForm::TMainForm(TMainFormContext context, QWidget* parent) : QMainWindow(pa
   FFormManager->SetDBFactory(FContext.DestFactory);
   FWorkspace = std::make_unique<TWorkspace>(*FFormManager);
   FDialogFactory = std::make_unique<TDialogFactory>(*this, [this](TMainCommand command) { Run(command); });
+  FDialogFactory->SetLoadSession([this](TMainCommand kind, const std::string& path) { LoadSession(kind, path); });
   BuildActions();
   BuildMenus();
   BuildToolBar();
@@ -291,6 +292,9 @@ void TMainForm::Run(TMainCommand command) {
       return;
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
+      if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
+      ChooseSession(command);
+      return;
     case TMainCommand::CreateBatchFile:
     case TMainCommand::CheckUpdate:
       break;
@@ -361,6 +365,19 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
 void TMainForm::OpenExceptionFile() {
   // The folder is made when missing; a file that was never written is reported as missing.
   ShellOpen(TPaths::ExceptionLogFile());
+}
+
+void TMainForm::ChooseSession(TMainCommand kind) {
+  TFileChooser* chooser = CurrentFileChooser();
+  if (chooser == nullptr) return;
+  const TSessionFileKind file = SessionFileKindOf(kind);
+  if (const auto path = chooser->OpenFile(file.Title, file.Filter, file.Extension)) LoadSession(kind, *path);
+}
+
+void TMainForm::LoadSession(TMainCommand kind, const std::string& fileName) {
+  if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) return;
+  RunLoadedSession(*FContext.WizardFactory, *FContext.SessionManager, SessionFileKindOf(kind).ConvertType, fileName,
+                   this);
 }
 
 void TMainForm::OpenSqlFile() {

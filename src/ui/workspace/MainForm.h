@@ -67,6 +67,8 @@ class TMainForm final : public QMainWindow {
 
   // The commands, also run by the start dialog.
   void Run(TMainCommand command);
+  // A session file of the kind of a "Load Session" command into a new wizard.
+  void LoadSession(TMainCommand kind, const std::string& fileName);
   // "Logon" and "Logoff" as the menu runs them; true when the state changed.
   bool Logon();
   bool Logoff();
@@ -88,6 +90,7 @@ class TMainForm final : public QMainWindow {
   void OpenExceptionFile();
   void ShowHelpContent();
   void OpenSqlFile();
+  void ChooseSession(TMainCommand kind);
   void ShowDatabaseInformation();
   void ShowSettings();
 

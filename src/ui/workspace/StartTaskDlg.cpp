@@ -10,26 +10,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/wizard/PageControls.h"
 #include "ui/workspace/logic/MainFormCommands.h"
+#include "ui/workspace/logic/UnhandledErrors.h"
 
 namespace corvina {
 
-namespace {
-
-constexpr const char* kCream = "#FFFBF0";
-
-}  // namespace
-
 TStartTaskDlg::TStartTaskDlg(TRunCommand run, bool notShowOnStart, std::function<void(bool)> saveNotShowOnStart,
-                             QWidget* parent)
-    : QDialog(parent), FRun(std::move(run)) {
+                             QWidget* parent, TRecentSessions recent)
+    : QDialog(parent), FRun(std::move(run)), FRecent(std::move(recent)) {
   setObjectName("StartTaskDlg");
   setWindowTitle("Start a task - Corvina");
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(kCream));
-  setPalette(cream);
+  SetCreamBackground(this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Section("Wizard Import", "Wizard - Import From File", TMainCommand::ImportFromFile,
@@ -72,12 +65,18 @@ QWidget* TStartTaskDlg::Section(const QString& title, const QString& firstLink, 
     auto* line = new QHBoxLayout;
     line->addWidget(link);
     if (withArrows) {
-      // The recent sessions of this kind: the list arrives with saving and loading sessions.
+      // The arrow drops the recent sessions of this kind.
       auto* arrow = new QToolButton(box);
       arrow->setText("...");
+      arrow->setObjectName(command == TMainCommand::LoadFolderSession ? "btnFolderSessions" : "btnFileSessions");
       arrow->setPopupMode(QToolButton::MenuButtonPopup);
       auto* recent = new QMenu(arrow);
-      recent->addAction("(no recent sessions)")->setEnabled(false);
+      const auto& paths = command == TMainCommand::LoadFolderSession ? FRecent.Folders : FRecent.Files;
+      for (const std::string& path : paths) {
+        connect(recent->addAction(QString::fromStdString(path)), &QAction::triggered, this,
+                [this, command, path] { LoadAndClose(command, path); });
+      }
+      if (paths.empty()) recent->addAction("(no recent sessions)")->setEnabled(false);
       arrow->setMenu(recent);
       connect(arrow, &QToolButton::clicked, this, [this, command] { RunAndClose(command); });
       line->addWidget(arrow);
@@ -89,6 +88,13 @@ QWidget* TStartTaskDlg::Section(const QString& title, const QString& firstLink, 
   addLink(firstLink, first, QStyle::SP_FileIcon);
   addLink(secondLink, second, QStyle::SP_DirIcon);
   return box;
+}
+
+void TStartTaskDlg::LoadAndClose(TMainCommand kind, const std::string& path) {
+  accept();
+  Guarded([&] {
+    if (FRecent.Load) FRecent.Load(kind, path);
+  });
 }
 
 void TStartTaskDlg::RunAndClose(TMainCommand command) {

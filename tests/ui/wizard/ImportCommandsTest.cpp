@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include "WizardFixture.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/MainForm.h"
+#include "ui/workspace/logic/FileChooser.h"
 
 namespace corvina {
 namespace {
@@ -35,6 +37,21 @@ void When(std::function<void(T*)> step) {
     }
   });
 }
+
+// Answers every file dialog with one path.
+class TAnsweringChooser final : public TFileChooser {
+ public:
+  std::string Answer;
+  std::string Filter;
+  std::optional<std::string> OpenFile(const std::string&, const std::string& filter, const std::string&) override {
+    Filter = filter;
+    return Answer;
+  }
+  std::optional<std::string> SaveFile(const std::string&, const std::string&, const std::string&,
+                                      const std::string&) override {
+    return std::nullopt;
+  }
+};
 
 class ImportCommandsTest : public ::testing::Test {
  protected:
@@ -85,6 +102,30 @@ TEST_F(ImportCommandsTest, ImportFromFolderStartsAtTheFolderPage) {
   });
   FForm->Run(TMainCommand::ImportFromFolder);
   EXPECT_EQ(title, "Open Source");
+  EXPECT_EQ(Shown<TWizardDlg>(), nullptr);
+}
+
+TEST_F(ImportCommandsTest, LoadFolderSessionOpensAtTheSummaryPage) {
+  F.Dir.Write("in/a.csv", "id;name\n1;x\n");
+  const std::string session = F.Dir.Write("folder.ldm",
+                                          "[Load]\nConvertType=TxtSetToTable\nSourceType=TxtSet\nDestType=Table\n"
+                                          "DataFolder=" + F.Dir.File("in") + "\nFilter=*.csv\nSourceDelimiter=;\n"
+                                          "SourceHeader=-1\nDestTable=t\nDestFields=id#int##|name#varchar(9)##\n");
+  TAnsweringChooser chooser;
+  chooser.Answer = session;
+  SetCurrentFileChooser(&chooser);
+  std::string title;
+  std::string summary;
+  When<TWizardDlg>([&](TWizardDlg* page) {
+    title = page->windowTitle().toStdString();
+    summary = page->findChild<QPlainTextEdit*>("memSummary")->toPlainText().toStdString();
+    page->close();
+  });
+  FForm->Run(TMainCommand::LoadFolderSession);
+  SetCurrentFileChooser(nullptr);
+  EXPECT_EQ(chooser.Filter, "Load Folder Session(*.ldm)|*.ldm");
+  EXPECT_EQ(title, "Summary");
+  EXPECT_THAT(summary, ::testing::HasSubstr("From : " + F.Dir.File("in")));
   EXPECT_EQ(Shown<TWizardDlg>(), nullptr);
 }
 

@@ -34,6 +34,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "WizardFixture.h"
 #include "tables/TableCreator.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -82,24 +83,13 @@ class TAcceptingCreateTableDialog final : public TCreateTableDialog {
 constexpr int kInclude = 0;
 constexpr int kTableField = 2;
 
-class TTargetPageTest : public ::testing::Test {
+class TTargetPageTest : public ::testing::Test, public test::TDbWizardMembers {
  public:  // the cases of a table drive the page through them
   void SetUp() override {
-    Ready = test::LoadTestDbSettings(Db);
-    if (!Ready) return;
-    RegisterStartupClasses();
-    RegisterUiClasses();
-    Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
-    ASSERT_TRUE(Ready) << "cannot log on to the test server";
-    WizardFactory.SetDestFactory(Factory.get());
+    if (!test::LoadTestDbSettings(Db)) return;
+    ASSERT_TRUE(LogOn()) << "cannot log on to the test server";
   }
-  void TearDown() override {
-    Wizard.reset();
-    if (!Table.empty()) Factory->Connection()->ExecSQL("drop table if exists `" + Table + "`");
-  }
+  void TearDown() override { DropTable(); }
 
   // A table and a file of the same name, then the wizard on the file's target page.
   void Open(const std::string& columns, const std::string& text) {
@@ -115,13 +105,6 @@ class TTargetPageTest : public ::testing::Test {
     Source<QCheckBox>("chkHeader")->setChecked(true);
     dynamic_cast<TWizardDlg*>(Wizard->SourcePage())->NextButton()->click();
     ASSERT_TRUE(Wizard->TargetPage()->PageVisible());
-  }
-  void NewWizard() {
-    Wizard.reset();
-    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
-    Type->SourceStoreType = "File";
-    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
-    Wizard->Build();
   }
   void OpenSmall() {
     Open("id int primary key, name varchar(40), created_at date", "id,name,created_at\n1,Ann,2024-01-02\n2,Bob,2024-02-03\n");
@@ -146,18 +129,6 @@ class TTargetPageTest : public ::testing::Test {
     return Target<QComboBox>("cbbUpdateKey")->isVisibleTo(page) && Target<QLabel>("lblUpdateKey")->isVisibleTo(page);
   }
 
-  bool Ready = false;
-  test::TestDbSettings Db;
-  test::TScriptedPrompt Prompt;
-  test::TPromptScope Scope{Prompt};
-  test::TempDir Dir;
-  std::unique_ptr<TDBObjectFactory> Factory;
-  TPelloraSessionObjectFactory SessionFactory;
-  TSessionWizardFactory WizardFactory{SessionFactory};
-  TSessionManager Manager;
-  std::unique_ptr<TConvertTypeOptions> Type;
-  std::unique_ptr<T1To1Wizard> Wizard;
-  std::string Table;
 };
 
 TEST_F(TTargetPageTest, ANewFileSelectsItsTableAndMatchesEveryColumn) {
@@ -288,8 +259,9 @@ TEST_F(TTargetPageTest, NextCommitsTheMapOfTheOrdersExample) {
   key->setCurrentIndex(key->findText("order_id"));
   Prompt.Messages.clear();
   Next();
-  // The summary page comes later; the map is committed before it is asked for.
-  EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre(kPageNotAvailableYet));
+  // The map is committed as the summary page comes up.
+  EXPECT_THAT(Prompt.Messages, ::testing::IsEmpty());
+  EXPECT_TRUE(Wizard->SummaryPage()->PageVisible());
   const std::string session = Dir.File("orders.ldr");
   Wizard->Session().SaveToFile(session);
   const TMyIniFile ini(session);

@@ -9,14 +9,69 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
 #include "base/RttiUtil.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
+#include "support/TestDb.h"
+#include "db/UniConnection.h"
 #include "ui/wizard/WizardDlg.h"
+#include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/workspace/UiClasses.h"
 
 namespace corvina::test {
+
+// The destination database on the test server, logged on to its schema; nullptr without the
+// server's settings or when the logon fails.
+inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSettings& db) {
+  auto factory = std::make_unique<TDBObjectFactory>("Mysql");
+  const bool ok = factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port),
+                                                     "username=" + db.User, "password=" + db.Password,
+                                                     "database=" + db.Schema});
+  return ok ? std::move(factory) : nullptr;
+}
+
+// A one-file wizard over the real session factory, its target the test server: the members of
+// the wizard tests against the database. The test drops the table it names in Table.
+struct TDbWizardMembers {
+  // Logs on (false without the server's settings or when the logon fails).
+  bool LogOn() {
+    Ready = LoadTestDbSettings(Db);
+    if (!Ready) return false;
+    RegisterStartupClasses();
+    RegisterUiClasses();
+    Factory = LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
+    if (Ready) WizardFactory.SetDestFactory(Factory.get());
+    return Ready;
+  }
+  void NewWizard() {
+    Wizard.reset();
+    Type = TConvertTypeOptions::CreateFromConvertType("TxtToTable");
+    Type->SourceStoreType = "File";
+    Wizard = std::make_unique<T1To1Wizard>(*Type, WizardFactory, Manager);
+    Wizard->Build();
+  }
+  void DropTable() {
+    Wizard.reset();
+    if (Factory && !Table.empty()) Factory->Connection()->ExecSQL("drop table if exists `" + Table + "`");
+  }
+
+  bool Ready = false;
+  TestDbSettings Db;
+  TScriptedPrompt Prompt;
+  TPromptScope Scope{Prompt};
+  TempDir Dir;
+  std::unique_ptr<TDBObjectFactory> Factory;
+  TPelloraSessionObjectFactory SessionFactory;
+  TSessionWizardFactory WizardFactory{SessionFactory};
+  TSessionManager Manager;
+  std::unique_ptr<TConvertTypeOptions> Type;
+  std::unique_ptr<T1To1Wizard> Wizard;
+  std::string Table;
+};
 
 // A wizard of the convert type over the real session factory and the real pages.
 template <class TWizard>

@@ -58,6 +58,8 @@ void TConvertWizard::Build() {
   FSummaryPage = AddPage(FTypeOptions.DestType, "Summary");
   FConvertPage = AddPage(FTypeOptions.SourceType, "Convert");
   if (FTargetPage != nullptr) FTargetPage->OnNext = [this](TWizardPage* page) { TargetNext(page); };
+  // Until the convert page is built, "Next" of the summary page says so.
+  if (FSummaryPage != nullptr) FSummaryPage->OnNext = [this](TWizardPage* page) { Move(page, FConvertPage); };
   for (std::size_t i = 0; i < FPages.size(); ++i) {
     TWizardPage* page = Page(i);
     page->OnBack = [this](TWizardPage* p) { ShowPrevious(p); };
@@ -87,6 +89,10 @@ TWizardPage* TConvertWizard::VisiblePage() const {
 void TConvertWizard::ShowFirst(TWizardPage* page) {
   FClosed = false;
   if (page != nullptr) page->ShowPage(nullptr);
+}
+
+void TConvertWizard::ShowSummary() {
+  if (auto* summary = dynamic_cast<TSummaryPage*>(FSummaryPage)) summary->ShowSession(*FSession);
 }
 
 void TConvertWizard::Run(TWizardEventLoop& loop) {
@@ -138,6 +144,7 @@ void TConvertWizard::TargetNext(TWizardPage* page) {
   auto* fieldMap = FConfiguration->Controller(TConvertSessionViewConfiguration::FieldMap);
   if ((dest != nullptr && !dest->IsValid()) || (fieldMap != nullptr && !fieldMap->IsValid())) return;
   if (fieldMap != nullptr) fieldMap->Commit();
+  ShowSummary();
   Move(page, FSummaryPage);
 }
 
@@ -198,6 +205,7 @@ void T1To1Wizard::OpenLoadedSession() {
     ShowFirst(FUrlPage);
     return;
   }
+  ShowSummary();
   ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSourcePage);
 }
 
@@ -250,6 +258,9 @@ void TNTo1Wizard::SourceFirstNext(TWizardPage* page) {
   Move(page, TargetPage());
 }
 
-void TNTo1Wizard::OpenLoadedSession() { ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSetPage); }
+void TNTo1Wizard::OpenLoadedSession() {
+  ShowSummary();
+  ShowFirst(FSummaryPage != nullptr ? FSummaryPage : FSetPage);
+}
 
 }  // namespace corvina

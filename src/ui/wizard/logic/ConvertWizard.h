@@ -55,6 +55,14 @@ class TUrlSourcePage {
   virtual void SetUrlAndFile(const std::string& url, const std::string& file) = 0;
 };
 
+// What the wizard needs of the summary page besides its page.
+class TSummaryPage {
+ public:
+  virtual ~TSummaryPage() = default;
+  // The page shows the session's summary text.
+  virtual void ShowSession(TConvertSession& session) = 0;
+};
+
 // Runs the wizard's own event loop until the condition holds; the desktop program pumps Qt.
 class TWizardEventLoop {
  public:
@@ -84,6 +92,8 @@ class TConvertWizard {
   TWizardPage* Page(std::size_t index) const;
   TWizardPage* VisiblePage() const;
   TWizardPage* TargetPage() const { return FTargetPage; }
+  TWizardPage* SummaryPage() const { return FSummaryPage; }
+  TWizardPage* ConvertPage() const { return FConvertPage; }
   TConvertSession& Session() const { return *FSession; }
   TConvertSessionViewConfiguration& Configuration() const { return *FConfiguration; }
   TConvertUIPackage& Package() const { return *FPackage; }
@@ -109,6 +119,8 @@ class TConvertWizard {
   void AttachTo(std::size_t part, TWizardPage* page);
   TWizardObjectFactory& Factory() const { return FFactory; }
   void ShowFirst(TWizardPage* page);
+  // Fills the summary page from the session (ShowSession).
+  void ShowSummary();
 
   TWizardPage* FSummaryPage = nullptr;
   TWizardPage* FConvertPage = nullptr;

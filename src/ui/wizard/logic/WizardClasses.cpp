@@ -7,16 +7,16 @@
 #include "ui/wizard/logic/DestViews.h"
 #include "ui/wizard/logic/SourceControllers.h"
 #include "ui/wizard/logic/SourceViews.h"
+#include "ui/wizard/logic/SummaryControllers.h"
 
 namespace corvina {
 
 namespace {
 
 // Named by the session object factory for the target, summary and run pages.
-constexpr std::array<const char*, 9> kControllersToCome{
+constexpr std::array<const char*, 6> kControllersToCome{
     "TTableDestController",          "T1ItemDestSetController",       "TTableFieldMapController",
-    "TGridPreviewController",        "TConvertSessionExecuteController", "TNItemConvertSessionExecuteController",
-    "TConvertRowsSelectController",  "TConvertMiscController",        "TNullItemMapController"};
+    "TConvertSessionExecuteController", "TNItemConvertSessionExecuteController", "TNullItemMapController"};
 constexpr std::array<const char*, 8> kPackagesToCome{
     "TTableDestUIPackage",   "TFieldMapUIPackage",           "TGridPreviewUIPackage",  "TConvertRowsSelectUIPackage",
     "TConvertExecuteUIPackage", "TNItemConvertExecuteUIPackage", "TConvertMiscUIPackage", "TNullItemMapUIPackage"};
@@ -40,6 +40,9 @@ void RegisterWizardLogicClasses() {
   Register<T1ItemDestSetController>("T1ItemDestSetController");
   Register<TTableFieldMapController>("TTableFieldMapController");
   Register<TTableDestUIPackage>("TTableDestUIPackage");
+  Register<TGridPreviewController>("TGridPreviewController");
+  Register<TConvertRowsSelectController>("TConvertRowsSelectController");
+  Register<TConvertMiscController>("TConvertMiscController");
   for (const char* name : kControllersToCome) {
     if (!TRttiUtil::IsRegistered(TRttiUtil::QualifiedNameOfClass(name))) Register<TDataConvertController>(name);
   }

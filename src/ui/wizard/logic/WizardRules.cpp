@@ -31,4 +31,8 @@ std::vector<TWizardStep> NToOneSteps(bool withFirstSource) {
   return steps;
 }
 
+std::string SessionFileGoneText(const std::string& fileName) {
+  return "The session file \"" + fileName + "\" does not exist any more.";
+}
+
 }  // namespace corvina

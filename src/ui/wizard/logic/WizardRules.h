@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -9,6 +10,9 @@ namespace corvina {
 // Said by "Next" when the page that follows is not built into this program yet.
 inline constexpr const char* kPageNotAvailableYet = "Not available yet.";
 inline constexpr const char* kUrlPageClass = "TOpenUrlDlg";
+
+// A session chosen from a recent list whose file is gone since.
+std::string SessionFileGoneText(const std::string& fileName);
 
 // The step lists of the two wizards.
 std::vector<TWizardStep> OneToOneSteps(bool withUrl);

@@ -85,4 +85,12 @@ bool TMainFormCommands::IsEnabled(TMainCommand command, const TMainFormState& st
   return false;
 }
 
+const TSessionFileKind& SessionFileKindOf(TMainCommand command) {
+  static const TSessionFileKind kFile{"Load File Session", "Load File Session(*.ldr)|*.ldr", "ldr", "TxtToTable",
+                                      "FileSessionList"};
+  static const TSessionFileKind kFolder{"Load Folder Session", "Load Folder Session(*.ldm)|*.ldm", "ldm",
+                                        "TxtSetToTable", "FolderSessionList"};
+  return command == TMainCommand::LoadFolderSession ? kFolder : kFile;
+}
+
 }  // namespace corvina

@@ -52,6 +52,18 @@ struct TMainCommandInfo {
   const char* Hint;  // empty: the caption
 };
 
+// The session files a "Load Session" command opens: the dialog's title, filter and extension, and
+// the convert type of the wizard that loads them; also the start dialog's recent list of the kind.
+struct TSessionFileKind {
+  const char* Title;
+  const char* Filter;
+  const char* Extension;
+  const char* ConvertType;
+  const char* RecentList;
+};
+// LoadFolderSession gives the folder kind, any other command the file kind.
+const TSessionFileKind& SessionFileKindOf(TMainCommand command);
+
 class TMainFormCommands {
  public:
   static constexpr const char* kCaptionLoggedOn = "Corvina";
