@@ -27,6 +27,7 @@
 #include "platform/UserPrompt.h"
 #include "tables/TableCreator.h"
 #include "ui/dbtree/DBObjectView.h"
+#include "ui/update/NotifyUpdateDlg.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DBInfoDlg.h"
@@ -291,8 +292,10 @@ void TMainForm::Run(TMainCommand command) {
       return;
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
-    case TMainCommand::CreateBatchFile:
     case TMainCommand::CheckUpdate:
+      TNotifyUpdateDlg::CheckUpdate(FContext.Services);
+      return;
+    case TMainCommand::CreateBatchFile:
       break;
   }
   CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
