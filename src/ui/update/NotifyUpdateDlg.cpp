@@ -14,7 +14,6 @@
 #include "platform/Registry.h"
 #include "platform/UserPrompt.h"
 #include "ui/update/HyperLink.h"
-#include "ui/update/logic/ReportSender.h"
 #include "ui/update/logic/VersionText.h"
 
 namespace corvina {

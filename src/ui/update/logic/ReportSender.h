@@ -11,8 +11,6 @@ namespace corvina {
 // Said instead of sending when "config.ini" names no service.
 inline constexpr const char* kNoReportService =
     "No report service is configured: set \"ReportService\" in the section \"Services\" of config.ini.";
-inline constexpr const char* kNoVersionService =
-    "No update service is configured: set \"VersionService\" in the section \"Services\" of config.ini.";
 
 // "mime/jpeg", "mime/gif" or "mime/png" by "jpg", "gif", "png" in the path, in that order,
 // ignoring case; empty for anything else.

@@ -12,6 +12,10 @@ namespace corvina {
 
 class TRegistry;
 
+// Said by the manual check when "config.ini" names no version service.
+inline constexpr const char* kNoVersionService =
+    "No update service is configured: set \"VersionService\" in the section \"Services\" of config.ini.";
+
 // The update check's two registry values under the program's key.
 struct TUpdateRegistry {
   static constexpr const char* kKey = "Software\\Velmoran\\Corvina";
