@@ -4,6 +4,7 @@
 #include "base/Log.h"
 #include "base/SqlPasswordMask.h"
 #include "base/TextUtil.h"
+#include "ui/update/logic/ServiceAddresses.h"
 
 namespace corvina {
 
@@ -47,8 +48,7 @@ void AddReportAttachments(TReportFields& fields, const std::string& screenshotFi
 }
 
 std::string ReportUrl(const std::string& reportService) {
-  if (!reportService.empty() && reportService.back() == '/') return reportService + "report_exception.php";
-  return reportService + "/report_exception.php";
+  return TServiceAddresses::FileUrl(reportService, "report_exception.php");
 }
 
 std::string PostErrorReport(const std::string& reportService, const TReportFields& fields,

@@ -10,6 +10,7 @@
 
 #include "base/TextUtil.h"
 #include "platform/Registry.h"
+#include "ui/update/logic/ServiceAddresses.h"
 #include "ui/update/logic/VersionText.h"
 
 namespace corvina {
@@ -37,11 +38,6 @@ std::string QueryValue(const std::string& text) {
     }
   }
   return out;
-}
-
-std::string UnderFolder(const std::string& folder, const std::string& file) {
-  if (!folder.empty() && folder.back() == '/') return folder + file;
-  return folder + "/" + file;
 }
 
 // Compares whole numbers written in digits of any length without converting them.
@@ -100,13 +96,13 @@ bool ShouldAskAutomatically(TRegistry& registry, const TLocalTime& now) {
 }
 
 std::string VersionCheckUrl(const std::string& versionService, const std::string& fullVersion) {
-  return UnderFolder(versionService, "versioncheck.php") + "?product=" + kProduct +
+  return TServiceAddresses::FileUrl(versionService, "versioncheck.php") + "?product=" + kProduct +
          "&version=" + QueryValue(fullVersion);
 }
 
 std::string UpdateNewsUrl(const std::string& newsPage) {
   if (newsPage.empty()) return {};
-  return UnderFolder(newsPage, "update_news.php") + "?product=" + kProduct;
+  return TServiceAddresses::FileUrl(newsPage, "update_news.php") + "?product=" + kProduct;
 }
 
 std::string AnsweredVersion(const std::string& url, const std::string& shortVersion, const THttpOptions& options) {
