@@ -76,6 +76,7 @@ TEST_F(UpdateServiceTest, AnswersDecideAndTheDateIsWritten) {
       {"OtherSuccess", FServers.Http + "/status/204", false, ""},
       {"NoService", down, false, "3.1"},
       {"HugeBody", FServers.Http + "/bytes?count=17000000&x=", false, "3.1"},
+      {"RedirectToFile", FServers.Http + "/redirect?to=file:///etc/hostname&x=", false, "3.1"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.Name);
