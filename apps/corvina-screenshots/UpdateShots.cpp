@@ -8,6 +8,8 @@
 #include "ui/update/AboutBox.h"
 #include "ui/update/ErrorReport.h"
 #include "ui/update/ExceptionReportDlg.h"
+#include "ui/update/NotifyUpdateDlg.h"
+#include "ui/update/ReportAnswerForm.h"
 #include "ui/workspace/MainForm.h"
 
 namespace corvina::shots {
@@ -18,6 +20,8 @@ TServiceAddresses SampleServices() {
   TServiceAddresses services;
   services.SupportMail = "support@corvina.example.com";
   services.Homepage = "https://corvina.example.com/";
+  services.DownloadPage = "https://corvina.example.com/download";
+  services.NewsPage = "https://corvina.example.com";
   return services;
 }
 
@@ -48,11 +52,31 @@ QWidget* MakeErrorReport() {
                                false, SaveMainWindowPicture(dir));
 }
 
+// The notification window as a check fills it; no worker runs for the picture.
+QWidget* MakeNotifyUpdate(bool automatic) {
+  auto* dialog = new TNotifyUpdateDlg(automatic, SampleServices(), {});
+  const TServiceAddresses services = SampleServices();
+  dialog->ShowTexts(automatic ? UpdateAvailableTexts("3.2", services.DownloadPage)
+                              : LatestVersionTexts("3.1", services.NewsPage),
+                    false);
+  return dialog;
+}
+
+QWidget* MakeReportAnswer() {
+  return new TReportAnswerForm(
+      "<h3>Thank you for your report</h3><p>The error <b>Can't connect to MySQL server</b> is known. "
+      "Check that the server runs and that its port is open to this computer.</p>"
+      "<p>See <a href=\"https://corvina.example.com/faq\">the questions others asked</a>.</p>");
+}
+
 }  // namespace
 
 void AddUpdateShots(TShotList& shots) {
   shots.push_back({"about", [] { return static_cast<QWidget*>(NewAboutBox(nullptr, SampleServices())); }});
   shots.push_back({"error_report", [] { return MakeErrorReport(); }});
+  shots.push_back({"notify_update", [] { return MakeNotifyUpdate(true); }});
+  shots.push_back({"check_update", [] { return MakeNotifyUpdate(false); }});
+  shots.push_back({"report_answer", [] { return MakeReportAnswer(); }});
 }
 
 }  // namespace corvina::shots

@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "ui/update/AboutBox.h"
 #include "ui/update/ErrorReport.h"
+#include "ui/update/NotifyUpdateDlg.h"
 #include "ui/workspace/DesktopApplication.h"
 #include "ui/workspace/MainForm.h"
 #include "ui/workspace/QtServices.h"
@@ -76,8 +77,9 @@ int RunDesktop(int argc, char** argv) {
     }
   });
   TApp::SetErrorReporter([](const std::string& text, bool fromDatabase) { ShowErrorReport(text, fromDatabase); });
-  // The update check comes after the main window shows; it arrives with the update service.
-  TApp::SetUpdateCheckStarter([] {});
+  // The update check is queued once the main window shows, so it never delays it.
+  static bool updateCheckWanted = false;
+  TApp::SetUpdateCheckStarter([] { updateCheckWanted = true; });
   TPellora::SetWindowedRunner([](TPellora& app) {
     // The report may come after the application object is gone (an error while closing).
     SetErrorReportContext({TAppSettings::Current().Services,
@@ -99,7 +101,12 @@ int RunDesktop(int argc, char** argv) {
     context.SessionManager = app.SessionManager();
     TMainForm form(context);
     form.show();
-    return QApplication::exec();
+    if (updateCheckWanted) {
+      QTimer::singleShot(0, &form, [] { TNotifyUpdateDlg::NotifyUpdate(TAppSettings::Current().Services); });
+    }
+    const int status = QApplication::exec();
+    TNotifyUpdateDlg::CloseUpdateChecks();
+    return status;
   });
   const int status = RunCorvina(argc, argv);
   SetCurrentFileChooser(nullptr);

@@ -4,10 +4,13 @@
 Serves a folder; /redirect?to=URL answers 302 to URL (any scheme), so that redirects to
 http, https and other schemes can be tested. /bytes?count=N answers N bytes, with a
 Content-Length only when announce=1 is given, or the Content-Length M when length=M is given
-(a body shorter than announced). /silent accepts the request and answers nothing for a minute.
+(a body shorter than announced). /silent accepts the request and answers nothing for a minute;
+/silent/NAME/... does so after creating the empty file NAME in the served folder.
+/status/CODE/... answers the status CODE with an empty body.
 /slow?mark=NAME trickles a byte a second for a
 minute, after creating the empty file NAME in the served folder to show that it has begun.
-POST /echo answers a multipart form as text: "field NAME=VALUE (TYPE)" per text part and
+POST /echo (and /echo/...) answers a multipart form as text: "field NAME=VALUE (TYPE)" per text
+part, "(TYPE; ENCODING)" when the part names its transfer encoding, and
 "file NAME FILENAME BYTES TYPE" per file part. With --cert/--key it speaks TLS.
 """
 import argparse
@@ -44,7 +47,15 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         if parsed.path == "/slow":
             self.send_slowly(urllib.parse.parse_qs(parsed.query))
             return
-        if parsed.path == "/silent":
+        if parsed.path.startswith("/status/"):
+            self.send_response(int(parsed.path.split("/")[2]))
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if parsed.path == "/silent" or parsed.path.startswith("/silent/"):
+            mark = os.path.basename(parsed.path.split("/")[2]) if parsed.path.count("/") > 2 else ""
+            if mark:
+                open(os.path.join(self.directory, mark), "wb").close()
             time.sleep(60)
             self.close_connection = True
             return
@@ -85,7 +96,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
         self.close_connection = True
 
     def do_POST(self):
-        if urllib.parse.urlparse(self.path).path != "/echo":
+        path = urllib.parse.urlparse(self.path).path
+        if path != "/echo" and not path.startswith("/echo/"):
             self.send_error(404)
             return
         length = int(self.headers.get("Content-Length") or 0)
@@ -96,6 +108,8 @@ class Handler(http.server.SimpleHTTPRequestHandler):
             name = part.get_param("name", header="content-disposition")
             data = part.get_payload(decode=True) or b""
             kind = part.get("Content-Type", "")
+            if part.get("Content-Transfer-Encoding"):
+                kind += "; " + part.get("Content-Transfer-Encoding")
             filename = part.get_filename()
             if filename is None:
                 lines.append(f"field {name}={data.decode('utf-8')} ({kind})")

@@ -130,6 +130,7 @@ void AddPart(curl_mime* mime, const THttpFormField& field) {
   if (field.FileName.empty()) {
     curl_mime_data(part, field.Value.data(), field.Value.size());
     curl_mime_type(part, "text/plain; charset=UTF-8");
+    curl_mime_encoder(part, "8bit");
     return;
   }
   // Checked here: libcurl would only fail once the request is half sent, with a vaguer text.

@@ -26,7 +26,7 @@ struct THttpOptions {
 };
 
 // A field with a FileName is sent as a file part: the bytes of that file, with ContentType.
-// Other fields are text parts in UTF-8.
+// Other fields are text parts in UTF-8, sent 8bit.
 struct THttpFormField {
   std::string Name;
   std::string Value;

@@ -167,7 +167,7 @@ TEST_F(HttpRequestTest, PostsTextAndFilePartsAsAForm) {
     const THttpResponse response = HttpPostForm(base + "/echo", fields, FTrusted);
     EXPECT_EQ(response.Status, 200);
     EXPECT_EQ(response.Body,
-              "field note=h\xC3\xA9llo w\xC3\xB6rld (text/plain; charset=UTF-8)\n"
+              "field note=h\xC3\xA9llo w\xC3\xB6rld (text/plain; charset=UTF-8; 8bit)\n"
               "file upload rows.csv 10 text/csv\n");
   }
 }

@@ -14,6 +14,7 @@
 #include "platform/Paths.h"
 #include "ui/update/AboutBox.h"
 #include "ui/update/ExceptionReportDlg.h"
+#include "ui/update/ReportAnswerForm.h"
 
 namespace corvina {
 
@@ -57,8 +58,10 @@ std::string SaveActiveWindowScreenshot() {
 TExceptionReportDlg* NewExceptionReportDlg(const std::string& message, bool fromDatabase,
                                            const std::string& screenshotFile, QWidget* parent) {
   const std::string systemInfo = Context().SystemInfo ? Context().SystemInfo() : std::string();
-  return new TExceptionReportDlg(message, fromDatabase, screenshotFile,
-                                 ErrorReportFields(message, OsVersionText(), systemInfo), parent);
+  auto* dialog = new TExceptionReportDlg(message, fromDatabase, screenshotFile,
+                                         ErrorReportFields(message, OsVersionText(), systemInfo), parent);
+  dialog->SetReportService(Context().Services.ReportService);
+  return dialog;
 }
 
 void ShowErrorReport(const std::string& message, bool fromDatabase) {
@@ -67,6 +70,9 @@ void ShowErrorReport(const std::string& message, bool fromDatabase) {
   // No parent: the dialog is centred on the screen, not on the window that failed.
   const std::unique_ptr<TExceptionReportDlg> dialog(NewExceptionReportDlg(message, fromDatabase, screenshot));
   dialog->exec();
+  if (dialog->Answer().empty()) return;
+  TReportAnswerForm answer(dialog->Answer());
+  answer.exec();
 }
 
 void ShowAboutBox(QWidget* parent, const TServiceAddresses& services) {

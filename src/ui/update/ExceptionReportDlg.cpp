@@ -1,8 +1,10 @@
 #include "ui/update/ExceptionReportDlg.h"
 
+#include <exception>
 #include <functional>
 #include <utility>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,7 +18,9 @@
 
 #include "base/CmdLineParams.h"
 #include "base/Log.h"
+#include "platform/UserPrompt.h"
 #include "ui/update/HyperLink.h"
+#include "ui/update/logic/ReportSender.h"
 #include "ui/workspace/ShellOpen.h"
 
 namespace corvina {
@@ -135,6 +139,24 @@ QWidget* TExceptionReportDlg::MessageFrame(bool fromDatabase) {
   return frame;
 }
 
-void TExceptionReportDlg::SendReport() { accept(); }
+void TExceptionReportDlg::SendReport() {
+  if (FReportService.empty()) {
+    CurrentUserPrompt().ShowMessage(kNoReportService);
+    accept();
+    return;
+  }
+  TReportFields fields = FFields;
+  AddReportAttachments(fields, FScreenshotFile, FScreenshotBox->isChecked(), FLogBox->isChecked());
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  try {
+    FAnswer = PostErrorReport(FReportService, fields);
+    QApplication::restoreOverrideCursor();
+  } catch (const std::exception& e) {
+    QApplication::restoreOverrideCursor();
+    FAnswer.clear();
+    CurrentUserPrompt().ShowError(e.what());
+  }
+  accept();
+}
 
 }  // namespace corvina

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include <QDialog>
 
@@ -28,6 +29,10 @@ class TExceptionReportDlg final : public QDialog {
   const std::string& Message() const { return FMessage; }
   const std::string& ScreenshotFile() const { return FScreenshotFile; }
   const TReportFields& Fields() const { return FFields; }
+  // Where "Send Report" posts to; empty: it says that no service is configured.
+  void SetReportService(std::string reportService) { FReportService = std::move(reportService); }
+  // What the service answered to "Send Report"; empty when nothing was sent or it failed.
+  const std::string& Answer() const { return FAnswer; }
 
   QLabel* MessageLabel() const { return FMessageLabel; }
   THyperLink* ReportLink() const { return FReportLink; }
@@ -44,6 +49,8 @@ class TExceptionReportDlg final : public QDialog {
   std::string FMessage;
   std::string FScreenshotFile;
   TReportFields FFields;
+  std::string FReportService;
+  std::string FAnswer;
   QLabel* FMessageLabel = nullptr;
   THyperLink* FReportLink = nullptr;
   QCheckBox* FScreenshotBox = nullptr;

@@ -27,6 +27,7 @@
 #include "platform/UserPrompt.h"
 #include "tables/TableCreator.h"
 #include "ui/dbtree/DBObjectView.h"
+#include "ui/update/NotifyUpdateDlg.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DBInfoDlg.h"
@@ -295,8 +296,10 @@ void TMainForm::Run(TMainCommand command) {
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       ChooseSession(command);
       return;
-    case TMainCommand::CreateBatchFile:
     case TMainCommand::CheckUpdate:
+      TNotifyUpdateDlg::CheckUpdate(FContext.Services);
+      return;
+    case TMainCommand::CreateBatchFile:
       break;
   }
   CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);

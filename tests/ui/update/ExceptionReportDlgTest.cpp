@@ -25,6 +25,7 @@
 #include "ui/update/ErrorReport.h"
 #include "ui/update/ExceptionReportDlg.h"
 #include "ui/update/HyperLink.h"
+#include "ui/update/logic/ReportSender.h"
 
 namespace corvina {
 namespace {
@@ -185,6 +186,10 @@ TEST_F(ExceptionReportDlgTest, SendReportIsTheDefaultAndCloses) {
     row.act(*dialog);
     EXPECT_FALSE(dialog->isVisible());
     EXPECT_EQ(dialog->result(), QDialog::Accepted);
+    // No service in this context: said, and no address made up.
+    ASSERT_FALSE(FPrompt.Messages.empty());
+    EXPECT_EQ(FPrompt.Messages.back(), kNoReportService);
+    EXPECT_EQ(dialog->Answer(), "");
   }
 }
 

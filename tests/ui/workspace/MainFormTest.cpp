@@ -20,6 +20,7 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
+#include "ui/update/logic/UpdateCheck.h"
 #include "ui/workspace/MDIPager.h"
 #include "ui/workspace/MainForm.h"
 #include "ui/workspace/StartTaskDlg.h"
@@ -177,6 +178,13 @@ TEST_F(TMainFormTest, CommandsOfLaterWindowsSaySoAndTheLogWindowShowsTheLog) {
     log->close();
   });
   form.Run(TMainCommand::ShowLog);
+}
+
+TEST_F(TMainFormTest, CheckUpdateWithoutAServiceSaysSo) {
+  TMainForm form(Context);
+  form.Run(TMainCommand::CheckUpdate);
+  ASSERT_EQ(Prompt.Messages.size(), 1u);
+  EXPECT_EQ(Prompt.Messages[0], kNoVersionService);
 }
 
 }  // namespace

@@ -7,6 +7,11 @@
 
 namespace corvina {
 
+std::string TServiceAddresses::FileUrl(const std::string& folder, const std::string& file) {
+  if (!folder.empty() && folder.back() == '/') return folder + file;
+  return folder + "/" + file;
+}
+
 TServiceAddresses TServiceAddresses::Load(const std::string& configIniFile) {
   TServiceAddresses addresses;
   std::error_code ec;

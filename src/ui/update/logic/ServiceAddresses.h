@@ -16,6 +16,9 @@ struct TServiceAddresses {
   std::string DownloadPage;    // "DownloadPage"
   std::string NewsPage;        // "NewsPage": the folder of "update_news.php"
 
+  // A file under a service's folder, with one "/" between them.
+  static std::string FileUrl(const std::string& folder, const std::string& file);
+
   // Reads the section; a missing file or key leaves the address empty.
   static TServiceAddresses Load(const std::string& configIniFile);
 };
