@@ -20,6 +20,7 @@
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "ui/update/AboutBox.h"
+#include "ui/tasks/BatchFileCreateDlg.h"
 #include "ui/update/ErrorReport.h"
 #include "ui/workspace/DesktopApplication.h"
 #include "ui/workspace/MainForm.h"
@@ -67,6 +68,7 @@ int RunDesktop(int argc, char** argv) {
 
   RegisterStartupClasses();
   RegisterUiClasses();
+  InstallBatchFileDialogs();
   SetUnhandledErrorHandler([](const std::string& message, bool fromDatabase) {
     if (TApp::HasInstance()) {
       TApp::Instance().OnUnhandledException(message, fromDatabase);

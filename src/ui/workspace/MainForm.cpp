@@ -26,7 +26,9 @@
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
 #include "tables/TableCreator.h"
+#include "model/SessionManager.h"
 #include "ui/dbtree/DBObjectView.h"
+#include "ui/tasks/BatchFileCreateDlg.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DBInfoDlg.h"
@@ -289,9 +291,12 @@ void TMainForm::Run(TMainCommand command) {
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       RunImportFromFolder(*FContext.WizardFactory, *FContext.SessionManager, this);
       return;
+    case TMainCommand::CreateBatchFile:
+      if (FContext.SessionManager == nullptr || FContext.SessionManager->LogonBatchFileCreator() == nullptr) break;
+      ShowCreateDialog(*FContext.SessionManager->LogonBatchFileCreator(), this);
+      return;
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
-    case TMainCommand::CreateBatchFile:
     case TMainCommand::CheckUpdate:
       break;
   }
