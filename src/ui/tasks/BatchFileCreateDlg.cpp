@@ -94,6 +94,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(const TLogonBatchFileCreator&
     auto* browse = new QPushButton("...", this);
     browse->setObjectName(QString(name) + "Browse");
     browse->setAutoDefault(false);
+    browse->setFixedWidth(browse->fontMetrics().horizontalAdvance("...") + 24);
     connect(browse, &QPushButton::clicked, this, [this, edit, filter, ext, save] { Browse(edit, filter, ext, save); });
     grid->addWidget(browse, row, 2);
     return edit;
