@@ -15,6 +15,7 @@
 #include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
 #include "ui/sql/TextViewerForm.h"
+#include "ui/tasks/TaskListForm.h"
 #include "ui/tasks/logic/BatchOptions.h"
 #include "ui/tasks/logic/BatchScript.h"
 #include "ui/workspace/logic/FileChooser.h"
@@ -185,6 +186,7 @@ bool ShowCreateDialogFor(const TLogonBatchFileCreator& creator, const std::strin
 }
 
 void InstallBatchFileDialogs() {
+  TLogonBatchFileCreateDlg::SetScheduleTask(ScheduleBatchFile);
   TSessionManager::Dialogs().MakeBatchFile = [](const std::string& sessionFile, TLogonBatchFileCreator* creator) {
     if (creator != nullptr) ShowCreateDialogFor(*creator, sessionFile, QApplication::activeWindow());
   };
