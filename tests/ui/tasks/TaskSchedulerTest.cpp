@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/Errors.h"
+#include "FakeSchedulerTools.h"
 #include "support/TempDir.h"
 #include "ui/tasks/logic/BatchScript.h"
 #include "ui/tasks/logic/CrontabTaskScheduler.h"
@@ -18,26 +19,9 @@ namespace {
 
 using testing::HasSubstr;
 
-// Stand-ins for systemctl and crontab first on PATH: they record their calls, systemctl answers
-// `show` from a file and crontab keeps its table in a file.
 class TaskSchedulerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(Bin);
-    Script("systemctl",
-           "echo \"$*\" >> \"$FAKE_CALLS\"\n"
-           "[ \"$2\" = show-environment ] && exit \"${FAKE_SYSTEMD:-1}\"\n"
-           "[ \"$2\" = show ] && cat \"$FAKE_SHOW\" 2>/dev/null\n"
-           "exit 0\n");
-    Script("crontab",
-           "echo \"crontab $*\" >> \"$FAKE_CALLS\"\n"
-           "if [ \"$1\" = -l ]; then [ -f \"$FAKE_CRONTAB\" ] || { echo 'no crontab for tester' >&2; exit 1; }; "
-           "cat \"$FAKE_CRONTAB\"; else cat > \"$FAKE_CRONTAB\"; fi\n");
-    FOldPath = std::getenv("PATH");
-    setenv("PATH", (Bin + ":" + FOldPath).c_str(), 1);
-    setenv("FAKE_CALLS", Calls.c_str(), 1);
-    setenv("FAKE_SHOW", Show.c_str(), 1);
-    setenv("FAKE_CRONTAB", Crontab.c_str(), 1);
     Program = Dir.Write("stand in 100%", "#!/bin/sh\nprintf '%s\\0' \"$@\"\n");
     chmod(Program.c_str(), 0700);
     Task.Name = "nightly 'load' $x";
@@ -49,29 +33,15 @@ class TaskSchedulerTest : public ::testing::Test {
     Task.Trigger.Kind = TTriggerKind::Daily;
     Task.Trigger.RepeatMinutes = 90;
   }
-  void TearDown() override {
-    setenv("PATH", FOldPath.c_str(), 1);
-    unsetenv("FAKE_SYSTEMD");
-  }
-  void Script(const std::string& name, const std::string& body) const {
-    const std::string path = Bin + "/" + name;
-    test::TempDir::Read(Dir.Write("bin/" + name, "#!/bin/sh\n" + body));
-    chmod(path.c_str(), 0755);
-  }
-  std::string CallLog() const { return std::filesystem::exists(Calls) ? test::TempDir::Read(Calls) : std::string(); }
+  std::string CallLog() const { return Tools.CallLog(); }
 
-  test::TempDir Dir;
-  std::string Bin = Dir.Path() + "/bin";
-  std::string Calls = Dir.File("calls");
-  std::string Show = Dir.File("show");
-  std::string Crontab = Dir.File("crontab");
-  std::string Units = Dir.Path() + "/config/systemd/user";
+  test::TFakeSchedulerTools Tools;
+  const test::TempDir& Dir = Tools.Dir;
+  const std::string& Crontab = Tools.Crontab;
+  const std::string& Units = Tools.Units;
   std::string Program;
   TTaskItem Task;
   TProcessCommandRunner Runner;
-
- private:
-  std::string FOldPath;
 };
 
 TEST_F(TaskSchedulerTest, SystemdWritesUnitsThatVerifyEnablesTheTimerAndListsTheNextRun) {
@@ -86,13 +56,10 @@ TEST_F(TaskSchedulerTest, SystemdWritesUnitsThatVerifyEnablesTheTimerAndListsThe
   EXPECT_THAT(test::TempDir::Read(Units + "/" + unit + ".timer"),
               HasSubstr("OnCalendar=*-*-* 00,03,06,09,12,15,18,21:00:00\nOnCalendar=*-*-* 01,04,07,10,13,16,19,22:30:00\n"
                         "Persistent=true\n"));
-  if (std::system("systemd-analyze --version > /dev/null 2>&1") == 0) {
-    // A runtime folder of its own: there is no user session here.
-    const std::string verify = "XDG_RUNTIME_DIR=" + ShellQuoted(Dir.Path()) + " systemd-analyze --user verify " + ShellQuoted(Units + "/" + unit + ".service") + " " +
-                               ShellQuoted(Units + "/" + unit + ".timer") + " > " + ShellQuoted(Dir.File("verify")) +
-                               " 2>&1";
-    EXPECT_EQ(std::system(verify.c_str()), 0) << test::TempDir::Read(Dir.File("verify"));
-  }
+  std::string report;
+  EXPECT_TRUE(Tools.Verify(ShellQuoted(Units + "/" + unit + ".service") + " " + ShellQuoted(Units + "/" + unit + ".timer"),
+                           report))
+      << report;
 
   Dir.Write("show", "Id=" + unit + ".service\nLoadState=loaded\nActiveState=inactive\nResult=success\n"
                     "UnitFileState=static\n\nId=" + unit + ".timer\nLoadState=loaded\nActiveState=active\n"

@@ -15,9 +15,12 @@
 #include <QToolBar>
 #include <QTreeWidget>
 
+#include "FakeSchedulerTools.h"
 #include "support/ScriptedPrompt.h"
 #include "ui/tasks/TaskListForm.h"
 #include "ui/tasks/TaskWizard.h"
+#include "ui/tasks/logic/BatchScript.h"
+#include "ui/tasks/logic/SystemdTaskScheduler.h"
 #include "ui/tasks/logic/TaskScheduler.h"
 
 namespace corvina {
@@ -198,6 +201,39 @@ TEST_F(TaskWindowsTest, PropertyDialogSavesTheChangedFields) {
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
   EXPECT_EQ(Scheduler.Items["nightly"].Parameters, "session=\"/d/a b.ldr\"");
   EXPECT_EQ(Scheduler.Items["nightly"].Trigger.WeekdayMask, 2u | 32u);
+}
+
+// The whole road on the systemd back end: the wizard writes units that systemd accepts, enables
+// the timer, and the list shows the next run systemd reports.
+TEST_F(TaskWindowsTest, WizardOnSystemdWritesVerifiedUnitsAndTheListShowsTheNextRun) {
+  test::TFakeSchedulerTools tools;
+  TProcessCommandRunner runner;
+  TSystemdTaskScheduler systemd(runner, tools.Units);
+  TTaskWizard wizard(systemd, "/bin/true", "");
+  Find<QLineEdit>(wizard, "edtParameters")->setText("\"a b\" 100%");
+  ToDetails(wizard, "month end", 3);
+  Find<QRadioButton>(wizard, "rbThe")->setChecked(true);
+  Find<QComboBox>(wizard, "cbbWhichWeek")->setCurrentIndex(4);
+  Find<QComboBox>(wizard, "cbbWeekday")->setCurrentIndex(5);
+  wizard.GoNext();
+  wizard.GoNext();
+  EXPECT_EQ(Find<QLabel>(wizard, "lblFinishSchedule")->text().toStdString(),
+            "At 09:00 on the last Friday of Jan, Feb, Mar, Apr, May, Jun, Jul, Aug, Sep, Oct, Nov, Dec");
+  wizard.GoNext();
+  ASSERT_EQ(wizard.result(), QDialog::Accepted) << (Prompt.Errors.empty() ? "" : Prompt.Errors[0]);
+  const std::string unit = tools.Units + "/" + TSystemdTaskScheduler::UnitName("month end");
+  EXPECT_THAT(test::TempDir::Read(unit + ".timer"), testing::HasSubstr("\nOnCalendar=Fri *-*~07/1 09:00:00\n"));
+  std::string report;
+  EXPECT_TRUE(tools.Verify(ShellQuoted(unit + ".service") + " " + ShellQuoted(unit + ".timer"), report)) << report;
+  EXPECT_THAT(tools.CallLog(), testing::HasSubstr("--user enable --now corvina-task-month\\x20end.timer\n"));
+
+  tools.Dir.Write("show", "Id=corvina-task-month\\x20end.timer\nLoadState=loaded\nUnitFileState=enabled\n"
+                          "NextElapseUSecRealtime=Fri 2026-12-25 09:00:00 UTC\nLastTriggerUSec=\n");
+  TTaskListForm form(systemd);
+  ASSERT_EQ(form.List()->topLevelItemCount(), 1);
+  EXPECT_EQ(form.List()->topLevelItem(0)->text(2), "Fri 2026-12-25 09:00:00 UTC");
+  EXPECT_EQ(form.List()->topLevelItem(0)->text(3), "Never");
+  EXPECT_EQ(form.List()->topLevelItem(0)->text(4), "Has not run");
 }
 
 }  // namespace
