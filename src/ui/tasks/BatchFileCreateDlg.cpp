@@ -18,6 +18,7 @@
 #include "ui/tasks/TaskListForm.h"
 #include "ui/tasks/logic/BatchOptions.h"
 #include "ui/tasks/logic/BatchScript.h"
+#include "ui/workspace/CreamBackground.h"
 #include "ui/workspace/logic/FileChooser.h"
 #include "ui/workspace/logic/MainFormCommands.h"
 
@@ -25,7 +26,6 @@ namespace corvina {
 
 namespace {
 
-constexpr const char* kCream = "#FFFBF0";
 constexpr const char* kPasswordNote =
     "Without the password in the session file the script takes it from the environment variable "
     "MYSQL_PWD of the job. corvina-cli also reads it from a file named by password_file= when the "
@@ -68,10 +68,7 @@ TLogonBatchFileCreateDlg::TLogonBatchFileCreateDlg(const TLogonBatchFileCreator&
   setObjectName("LogonBatchFileCreateDlg");
   setWindowTitle("Create Batch File");
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(kCream));
-  setPalette(cream);
+  SetCreamBackground(*this);
 
   auto* layout = new QVBoxLayout(this);
   // There is no source database in this program: only the target panel ever shows.

@@ -10,15 +10,10 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "ui/workspace/CreamBackground.h"
 #include "ui/workspace/logic/MainFormCommands.h"
 
 namespace corvina {
-
-namespace {
-
-constexpr const char* kCream = "#FFFBF0";
-
-}  // namespace
 
 TStartTaskDlg::TStartTaskDlg(TRunCommand run, bool notShowOnStart, std::function<void(bool)> saveNotShowOnStart,
                              QWidget* parent)
@@ -26,10 +21,7 @@ TStartTaskDlg::TStartTaskDlg(TRunCommand run, bool notShowOnStart, std::function
   setObjectName("StartTaskDlg");
   setWindowTitle("Start a task - Corvina");
   setModal(true);
-  setAutoFillBackground(true);
-  QPalette cream = palette();
-  cream.setColor(QPalette::Window, QColor(kCream));
-  setPalette(cream);
+  SetCreamBackground(*this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Section("Wizard Import", "Wizard - Import From File", TMainCommand::ImportFromFile,
