@@ -10,7 +10,7 @@ packages=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
   mariadb-server mariadb-client openssh-server openssh-client sshpass
-  python3 openssl ca-certificates curl
+  python3 openssl ca-certificates curl systemd
   qt6-base-dev libqscintilla2-qt6-dev xvfb xauth fonts-dejavu-core locales
 )
 

@@ -27,6 +27,8 @@ expected+=(select_convert_type wizard_file_page wizard_folder_page wizard_first_
 expected+=(wizard_target_page wizard_summary_page save_session)
 expected+=(main_sql_grid main_sql_error main_tree_popup text_window file_viewer db_information)
 expected+=(create_table_design create_table_sql create_table_indexes sql_message options table_struct)
+expected+=(batch_dialog task_list task_wizard_custom_data task_wizard_task_name task_wizard_trigger_details)
+expected+=(task_wizard_account_info task_wizard_finish task_properties)
 missing=0
 for name in "${expected[@]}"; do
   [ -s "$out/$name.png" ] || { echo "screenshots: $name.png is missing"; missing=1; }

@@ -27,6 +27,7 @@ void AddUpdateShots(TShotList& shots);
 void AddWizardShots(TShotList& shots);
 void AddSqlShots(TShotList& shots);
 void AddTableShots(TShotList& shots);
+void AddTaskShots(TShotList& shots);
 
 // The demo schema of the examples on the test server, with a few orders; logged on at first use.
 TDBObjectFactory& DemoFactory();

@@ -20,6 +20,7 @@
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
 #include "ui/update/AboutBox.h"
+#include "ui/tasks/BatchFileCreateDlg.h"
 #include "ui/update/ErrorReport.h"
 #include "ui/update/NotifyUpdateDlg.h"
 #include "ui/workspace/DesktopApplication.h"
@@ -68,6 +69,7 @@ int RunDesktop(int argc, char** argv) {
 
   RegisterStartupClasses();
   RegisterUiClasses();
+  InstallBatchFileDialogs();
   SetUnhandledErrorHandler([](const std::string& message, bool fromDatabase) {
     if (TApp::HasInstance()) {
       TApp::Instance().OnUnhandledException(message, fromDatabase);

@@ -129,9 +129,10 @@ void TLogonOption::SaveToIni(const std::string& fileName, const std::string& sec
   const std::string path = FullFileName(fileName);
   ProtectFile(path);
   TMyIniFile ini(path);
-  ini.WriteBool(section, "SavePassword", SavePassword);
+  const bool keep = IniKeepsPassword();
+  ini.WriteBool(section, "SavePassword", keep && SavePassword);
   ini.WriteBool(section, "PasswordEncrypted", true);
-  ini.WriteString(section, "Password", Scrambled(Password));
+  ini.WriteString(section, "Password", keep ? Scrambled(Password) : std::string());
 }
 
 void TLogonOption::LoadFromParams(const TParamList&) {}
@@ -212,7 +213,7 @@ void TDBLogonOption::SaveToIni(const std::string& fileName, const std::string& s
   ini.WriteString(section, "SSHUserName", SSHOption.SSHUserName);
   ini.WriteBool(section, "SSHSavePassword", SSHOption.SSHSavePassword);
   ini.WriteBool(section, "SSHPasswordEncrypted", true);
-  ini.WriteString(section, "SSHPassword", Scrambled(SSHOption.SSHPassword));
+  ini.WriteString(section, "SSHPassword", IniKeepsPassword() ? Scrambled(SSHOption.SSHPassword) : std::string());
 }
 
 std::string TDBLogonOption::Description() const {

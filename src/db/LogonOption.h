@@ -64,6 +64,10 @@ class TLogonOption : public TObject {
   static std::string EncodeConnectionName(const std::string& name);
   // "//" and "_$slash$_" both read back as "\".
   static std::string DecodeConnectionName(const std::string& keyName);
+
+ protected:
+  // Whether SaveToIni writes the password (scrambled).
+  virtual bool IniKeepsPassword() const { return true; }
 };
 
 class TDBLogonOption : public TLogonOption {
@@ -73,6 +77,8 @@ class TDBLogonOption : public TLogonOption {
   std::string UseUnicode = "True";  // "True"/"False", passed unchanged to the connection
   bool UseSSH = false;
   TSSHConnectionOption SSHOption;
+  // SaveToIni leaves both passwords out: a file that a scheduled job reads need not hold one.
+  bool IniWithoutPassword = false;
 
   std::string ClassName() const override { return "TDBLogonOption"; }
 
@@ -98,6 +104,9 @@ class TDBLogonOption : public TLogonOption {
   // different connections, else empty.
   std::string LastConnectionName(const std::string& role = {}) const;
   void SetLastConnectionName(const std::string& name, const std::string& role = {}) const;
+
+ protected:
+  bool IniKeepsPassword() const override { return !IniWithoutPassword; }
 };
 
 class TMysqlDBLogonOption final : public TDBLogonOption {
@@ -118,7 +127,8 @@ class TMysqlDBLogonOption final : public TDBLogonOption {
   void SaveToIni(const std::string& fileName, const std::string& section) const override;
   std::string DBTypeName() const override { return "Mysql"; }
   // The password comes from "mysql_password" or "password", else from the file named by
-  // "password_file", else from the environment variable MYSQL_PWD.
+  // "password_file", else from the environment variable MYSQL_PWD. LoadFromIni also falls back
+  // to MYSQL_PWD when the section holds no password.
   void LoadFromParams(const TParamList& params) override;
   TParamPairs Params() const override;
   void ReadConnection(const TUniConnection& connection) override;

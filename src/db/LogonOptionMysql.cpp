@@ -83,6 +83,10 @@ void TMysqlDBLogonOption::LoadFromIni(const std::string& fileName, const std::st
   Port = ini.ReadString(section, "Port", kDefaultPort);
   Username = ini.ReadString(section, "Username", "");
   Database = ini.ReadString(section, "Database", "");
+  // A session written for a scheduled run holds no password.
+  if (Password.empty()) {
+    if (const char* fromEnvironment = std::getenv("MYSQL_PWD")) Password = fromEnvironment;
+  }
 }
 
 void TMysqlDBLogonOption::SaveToIni(const std::string& fileName, const std::string& section) const {

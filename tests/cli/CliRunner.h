@@ -46,8 +46,9 @@ struct TCliChild {
 // files in folder, so a pipe never fills up. With fileSizeLimit (bytes) every file the program
 // writes stops growing there, as on a full disk (the write fails with EFBIG: SIGXFSZ is ignored).
 // Standard input is /dev/null, or the descriptor input when one is given (the read end of a pipe).
-inline TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder,
-                          const TEnvironment& extra = {}, long long fileSizeLimit = -1, int input = -1) {
+inline TCliChild StartProgram(const std::string& program, const std::vector<std::string>& args,
+                              const std::string& folder, const TEnvironment& extra = {}, long long fileSizeLimit = -1,
+                              int input = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::strncmp(*e, "MYSQL_PWD=", 10) != 0) env.emplace_back(*e);
@@ -56,7 +57,7 @@ inline TCliChild StartCli(const std::vector<std::string>& args, const std::strin
   std::vector<char*> envp;
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
-  std::vector<std::string> argvText{CORVINA_CLI};
+  std::vector<std::string> argvText{program};
   argvText.insert(argvText.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (auto& a : argvText) argv.push_back(a.data());
@@ -88,9 +89,14 @@ inline TCliChild StartCli(const std::vector<std::string>& args, const std::strin
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) {
     child.Pid = -1;
-    child.Error = std::string("cannot start ") + CORVINA_CLI + ": " + std::strerror(spawned);
+    child.Error = "cannot start " + program + ": " + std::strerror(spawned);
   }
   return child;
+}
+
+inline TCliChild StartCli(const std::vector<std::string>& args, const std::string& folder,
+                          const TEnvironment& extra = {}, long long fileSizeLimit = -1, int input = -1) {
+  return StartProgram(CORVINA_CLI, args, folder, extra, fileSizeLimit, input);
 }
 
 // Waits for a started program and collects its status and output.
@@ -111,6 +117,11 @@ inline TCliRun WaitCli(const TCliChild& child) {
   ::unlink(out.c_str());
   ::unlink(err.c_str());
   return run;
+}
+
+inline TCliRun RunProgram(const std::string& program, const std::vector<std::string>& args, const std::string& folder,
+                          const TEnvironment& extra = {}) {
+  return WaitCli(StartProgram(program, args, folder, extra));
 }
 
 inline TCliRun RunCli(const std::vector<std::string>& args, const std::string& folder, const TEnvironment& extra = {},

@@ -15,12 +15,12 @@
 #include "platform/UserPrompt.h"
 #include "ui/update/HyperLink.h"
 #include "ui/update/logic/VersionText.h"
+#include "ui/workspace/CreamBackground.h"
 
 namespace corvina {
 
 namespace {
 
-constexpr QRgb kCream = 0xfffffbf0;
 
 // The windows whose check has not ended, so that the program's end can stop them.
 std::set<TNotifyUpdateDlg*>& LiveChecks() {
@@ -73,10 +73,7 @@ TNotifyUpdateDlg::TNotifyUpdateDlg(bool automatic, TServiceAddresses services, s
   LiveChecks().insert(this);
   setObjectName("NotifyUpdateDlg");
   setWindowTitle(automatic ? kNotifyCaption : kCheckCaption);
-  QPalette colors = palette();
-  colors.setColor(QPalette::Window, QColor(kCream));
-  setPalette(colors);
-  setAutoFillBackground(true);
+  SetCreamBackground(*this);
 
   auto* layout = new QVBoxLayout(this);
   auto* frame = new QFrame(this);

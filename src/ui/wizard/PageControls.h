@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QPalette>
 #include <QPushButton>
 #include <QWidget>
 
@@ -32,14 +31,6 @@ T* Named(T* widget, const char* name) {
     if (widget->text() == "...") widget->setFixedWidth(32);
   }
   return widget;
-}
-
-// The cream background of the program's small dialogs.
-inline void SetCreamBackground(QWidget* widget) {
-  widget->setAutoFillBackground(true);
-  QPalette cream = widget->palette();
-  cream.setColor(QPalette::Window, QColor(0xFF, 0xFB, 0xF0));
-  widget->setPalette(cream);
 }
 
 inline QString Qs(const std::string& text) { return QString::fromStdString(text); }

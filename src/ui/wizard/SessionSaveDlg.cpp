@@ -11,6 +11,7 @@
 #include "model/SessionManager.h"
 #include "platform/UserPrompt.h"
 #include "ui/wizard/PageControls.h"
+#include "ui/workspace/CreamBackground.h"
 #include "ui/wizard/logic/WizardRules.h"
 #include "ui/workspace/logic/FileChooser.h"
 #include "ui/workspace/logic/UnhandledErrors.h"
@@ -21,7 +22,7 @@ TSessionSaveDlg::TSessionSaveDlg(TTaskSession& session, QWidget* parent) : QDial
   setObjectName("SessionSaveDlg");
   setWindowTitle("Save Session");
   setModal(true);
-  SetCreamBackground(this);
+  SetCreamBackground(*this);
 
   auto* layout = new QVBoxLayout(this);
   FDescription = Named(new QLabel(Qs(TSessionSaver(session).DescriptionText()), this), "lblDescription");

@@ -13,8 +13,8 @@
 #include "base/Log.h"
 #include "platform/UserPrompt.h"
 #include "ui/sql/SqlForm.h"
+#include "ui/tasks/TaskListForm.h"
 #include "ui/workspace/MDIPager.h"
-#include "ui/workspace/logic/MainFormCommands.h"
 
 namespace corvina {
 
@@ -76,6 +76,6 @@ void TDBConvertFormManager::ShowLogWindow() {
   dialog->exec();
 }
 
-void TDBConvertFormManager::ShowTaskList() { CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet); }
+void TDBConvertFormManager::ShowTaskList() { corvina::ShowTaskList(&MainWindow()); }
 
 }  // namespace corvina

@@ -26,8 +26,10 @@
 #include "platform/Paths.h"
 #include "platform/UserPrompt.h"
 #include "tables/TableCreator.h"
+#include "model/SessionManager.h"
 #include "ui/dbtree/DBObjectView.h"
 #include "ui/update/NotifyUpdateDlg.h"
+#include "ui/tasks/BatchFileCreateDlg.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/workspace/DBInfoDlg.h"
@@ -291,6 +293,10 @@ void TMainForm::Run(TMainCommand command) {
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
       RunImportFromFolder(*FContext.WizardFactory, *FContext.SessionManager, this);
       return;
+    case TMainCommand::CreateBatchFile:
+      if (FContext.SessionManager == nullptr || FContext.SessionManager->LogonBatchFileCreator() == nullptr) break;
+      ShowCreateDialog(*FContext.SessionManager->LogonBatchFileCreator(), this);
+      return;
     case TMainCommand::LoadFileSession:
     case TMainCommand::LoadFolderSession:
       if (FContext.WizardFactory == nullptr || FContext.SessionManager == nullptr) break;
@@ -299,8 +305,6 @@ void TMainForm::Run(TMainCommand command) {
     case TMainCommand::CheckUpdate:
       TNotifyUpdateDlg::CheckUpdate(FContext.Services);
       return;
-    case TMainCommand::CreateBatchFile:
-      break;
   }
   CurrentUserPrompt().ShowMessage(TMainFormCommands::kNotAvailableYet);
 }

@@ -10,7 +10,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "ui/wizard/PageControls.h"
+#include "ui/workspace/CreamBackground.h"
 #include "ui/workspace/logic/MainFormCommands.h"
 #include "ui/workspace/logic/UnhandledErrors.h"
 
@@ -22,7 +22,7 @@ TStartTaskDlg::TStartTaskDlg(TRunCommand run, bool notShowOnStart, std::function
   setObjectName("StartTaskDlg");
   setWindowTitle("Start a task - Corvina");
   setModal(true);
-  SetCreamBackground(this);
+  SetCreamBackground(*this);
 
   auto* layout = new QVBoxLayout(this);
   layout->addWidget(Section("Wizard Import", "Wizard - Import From File", TMainCommand::ImportFromFile,
