@@ -129,6 +129,10 @@ class TGridDataConverter final : public TIterativeConverter {
   std::int32_t CommittedRowNo() const { return FCommittedRowNo; }
   // Rows committed by this run and, when it resumed, the runs before it.
   std::int64_t CommittedTotal() const;
+  // Rows of the transaction a stop rolled back (the killed statement's and those before it).
+  std::int64_t RolledBackRows() const { return FRolledBackRows; }
+  // The line after "Stopped": what is in the table and what is not.
+  std::string StopCountsText() const;
 
  private:
   bool RejectsSurplusValues();
@@ -174,6 +178,7 @@ class TGridDataConverter final : public TIterativeConverter {
   std::vector<std::int32_t> FRejectedBefore;  // sorted; rows rejected before going back
   std::int32_t FRestarts = 0;
   bool FReadAgain = false;
+  std::int64_t FRolledBackRows = 0;
 };
 
 }  // namespace corvina

@@ -47,11 +47,13 @@ void TFileReader::SetFileName(const std::string& path) {
   if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) throw Error("Can not find file: " + path);
   if (st.st_size == 0) throw Error("The file is empty: " + path);
   FFileName = path;
-  FLineCount = -1;
+  FLineCount = kNotCounted;
 }
 
 std::int32_t TFileReader::LineCount() const {
-  if (FLineCount < 0) FLineCount = CountsLines() && !FFileName.empty() ? TFileLineCountCache::GetLineCount(FFileName) : 0;
+  if (FLineCount == kNotCounted) {
+    FLineCount = CountsLines() && !FFileName.empty() ? TFileLineCountCache::GetLineCount(FFileName) : 0;
+  }
   return FLineCount;
 }
 
@@ -123,6 +125,7 @@ std::string TTxtReader::PositionText() const { return " Line " + std::to_string(
 
 std::int32_t TTxtReader::TotalRows() {
   // Multi-line records and blank lines count as lines: an estimate for progress only.
+  if (LineCount() == TTxtFileLineCounter::kNotKnown) return -1;
   const std::int64_t rows = std::int64_t{LineCount()} - FStartRow - (HasHeader() ? 1 : 0) + 1;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, INT32_MIN, INT32_MAX));
 }
