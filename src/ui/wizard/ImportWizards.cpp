@@ -8,6 +8,7 @@
 #include "ui/wizard/OpenFolderDlg.h"
 #include "ui/wizard/OpenTxtDlg.h"
 #include "ui/wizard/OpenUrlDlg.h"
+#include "ui/wizard/OutputDlg.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/wizard/SetTableDlg.h"
 #include "ui/wizard/TxtSourceWidgets.h"
@@ -61,6 +62,8 @@ void RegisterWizardUiClasses() {
   Register<TQtTxtFileChoiceUIPackage>("TTxtFileChoiceUIPackage");
   Register<TQtTxtParseUIPackage>("TTxtParseUIPackage");
   Register<TSetTableDlg>("TSetTableDlg");
+  Register<TOutputDlg>("TOutputDlg");
+  Register<TOutputAllDlg>("TOutputAllDlg");
   Register<TQtDestSchemaUIPackage>("TDestSchemaUIPackage");
   Register<TQtDestTableUIPackage>("TDestTableUIPackage");
   Register<TQtFieldMapUIPackage>("TFieldMapUIPackage");

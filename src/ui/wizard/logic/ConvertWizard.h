@@ -78,12 +78,16 @@ class TConvertWizard {
 
   void ShowPrevious(TWizardPage* page);
   void CloseOthers(TWizardPage* page);
+  // The summary page's "Next": the convert page shows and runs the session.
+  void SummaryNext(TWizardPage* page);
 
   const std::vector<TWizardStep>& Steps() const { return FSteps; }
   const std::vector<std::unique_ptr<TObject>>& Pages() const { return FPages; }
   TWizardPage* Page(std::size_t index) const;
   TWizardPage* VisiblePage() const;
   TWizardPage* TargetPage() const { return FTargetPage; }
+  TWizardPage* SummaryPage() const { return FSummaryPage; }
+  TWizardPage* ConvertPage() const { return FConvertPage; }
   TConvertSession& Session() const { return *FSession; }
   TConvertSessionViewConfiguration& Configuration() const { return *FConfiguration; }
   TConvertUIPackage& Package() const { return *FPackage; }
