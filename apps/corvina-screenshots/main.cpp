@@ -45,6 +45,7 @@ int main(int argc, char** argv) {
   corvina::shots::AddWizardShots(shots);
   corvina::shots::AddSqlShots(shots);
   corvina::shots::AddTableShots(shots);
+  corvina::shots::AddRunShots(shots);
   int failures = 0;
   for (const auto& shot : shots) {
     QWidget* window = shot.Make();
