@@ -23,41 +23,13 @@ data="$work/orders.csv"
 python3 bench/gen_orders.py "$rows" "$data"
 echo "file: $rows rows, $(du -h "$data" | cut -f1)"
 
-sql() {
-  mariadb --no-defaults -h "$CORVINA_TEST_DB_HOST" -P "$CORVINA_TEST_DB_PORT" -u "$CORVINA_TEST_DB_USER" \
-    -p"$CORVINA_TEST_DB_PASSWORD" "$CORVINA_TEST_DB_SCHEMA" -N -e "$1"
-}
-
-sql "DROP TABLE IF EXISTS bench_orders;
-CREATE TABLE bench_orders (
-  id INT PRIMARY KEY, order_date DATE, ship_date DATE, customer VARCHAR(80), city VARCHAR(40),
-  qty INT, unit_price DECIMAL(12,2), amount DECIMAL(14,2), discount DECIMAL(5,2), note VARCHAR(200)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
-
-cat >"$work/bench.ldr" <<INI
-[Load]
-ConvertType=TxtToTable
-SourceType=Txt
-DestType=Table
-SourceStoreType=File
-SourceFile=$data
-SourceEncodingName=UTF-8
-TxtStartRow=1
-SourceDelimiter=,
-SourceQuotedBy="
-SourceHeader=-1
-SourceMultiLine=0
-SourceColumnCount=0
-DestSchema=$CORVINA_TEST_DB_SCHEMA
-DestTable=bench_orders
-LoadType=0
-DestFields=id#int##|order_date#date#dd/mm/yyyy#|ship_date#date#dd/mm/yyyy#|customer#varchar(80)##|city#varchar(40)##|qty#int##|unit_price#decimal(12,2)##|amount#decimal(14,2)##|discount#decimal(5,2)##|note#varchar(200)##
-MapColumns=1
+source bench/orders_bench.sh
+create_bench_orders
+# The page maps the session's columns as saved (without MapColumns it would propose its own).
+write_bench_session "$work/bench.ldr" "$data" 0 "MapColumns=1
 Columns=1|2|3|4|5|6|7|8|9|10
 SelectedColumnNames=id|order_date|ship_date|customer|city|qty|unit_price|amount|discount|note
-ErrorsToAllow=0
-LogFile=$work/page.log
-INI
+LogFile=$work/page.log"
 
 seconds_since() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN {printf "%.3f\n", b - a}'; }
 

@@ -20,37 +20,9 @@ data="$work/orders.csv"
 python3 bench/gen_orders.py "$rows" "$data"
 echo "file: $rows rows, $(du -h "$data" | cut -f1)"
 
-sql() {
-  mariadb --no-defaults --local-infile=1 -h "$CORVINA_TEST_DB_HOST" -P "$CORVINA_TEST_DB_PORT" \
-    -u "$CORVINA_TEST_DB_USER" -p"$CORVINA_TEST_DB_PASSWORD" "$CORVINA_TEST_DB_SCHEMA" -N -e "$1"
-}
-
-sql "DROP TABLE IF EXISTS bench_orders;
-CREATE TABLE bench_orders (
-  id INT PRIMARY KEY, order_date DATE, ship_date DATE, customer VARCHAR(80), city VARCHAR(40),
-  qty INT, unit_price DECIMAL(12,2), amount DECIMAL(14,2), discount DECIMAL(5,2), note VARCHAR(200)
-) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
-
-cat >"$work/bench.ldr" <<INI
-[Load]
-ConvertType=TxtToTable
-SourceType=Txt
-DestType=Table
-SourceStoreType=File
-SourceFile=$data
-SourceEncodingName=UTF-8
-TxtStartRow=1
-SourceDelimiter=,
-SourceQuotedBy="
-SourceHeader=-1
-SourceMultiLine=0
-SourceColumnCount=0
-DestSchema=$CORVINA_TEST_DB_SCHEMA
-DestTable=bench_orders
-LoadType=${CORVINA_BENCH_LOAD_TYPE:-0}
-DestFields=id#int##|order_date#date#dd/mm/yyyy#|ship_date#date#dd/mm/yyyy#|customer#varchar(80)##|city#varchar(40)##|qty#int##|unit_price#decimal(12,2)##|amount#decimal(14,2)##|discount#decimal(5,2)##|note#varchar(200)##
-ErrorsToAllow=0
-INI
+source bench/orders_bench.sh
+create_bench_orders
+write_bench_session "$work/bench.ldr" "$data" "${CORVINA_BENCH_LOAD_TYPE:-0}"
 
 load_data() {
   sql "TRUNCATE TABLE bench_orders"

@@ -18,6 +18,7 @@
 #include <regex>
 #include <string>
 
+#include "WizardFixture.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
@@ -71,12 +72,8 @@ class ConvertPageTest : public ::testing::Test {
   void SetUp() override {
     Ready = test::LoadTestDbSettings(Db);
     if (!Ready) return;
-    RegisterStartupClasses();
-    RegisterUiClasses();
-    Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Factory = test::LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
     ASSERT_TRUE(Ready) << "cannot log on to the test server";
     WizardFactory.SetDestFactory(Factory.get());
     SetCurrentEventPump(&Pump);

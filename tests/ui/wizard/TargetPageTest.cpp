@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "WizardFixture.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
@@ -87,12 +88,8 @@ class TTargetPageTest : public ::testing::Test {
   void SetUp() override {
     Ready = test::LoadTestDbSettings(Db);
     if (!Ready) return;
-    RegisterStartupClasses();
-    RegisterUiClasses();
-    Factory = std::make_unique<TDBObjectFactory>("Mysql");
-    Ready = Factory->Logon()->LogonFromParams({"server=" + Db.Host, "port=" + std::to_string(Db.Port),
-                                               "username=" + Db.User, "password=" + Db.Password,
-                                               "database=" + Db.Schema});
+    Factory = test::LoggedOnTestFactory(Db);
+    Ready = Factory != nullptr;
     ASSERT_TRUE(Ready) << "cannot log on to the test server";
     WizardFactory.SetDestFactory(Factory.get());
   }

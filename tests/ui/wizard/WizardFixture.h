@@ -9,14 +9,28 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
 #include "base/RttiUtil.h"
+#include "db/DBLogon.h"
+#include "db/DBObjectFactory.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
+#include "support/TestDb.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/workspace/UiClasses.h"
 
 namespace corvina::test {
+
+// The classes of both programs, and the test server's database logged on (nullptr when that fails).
+inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSettings& db) {
+  RegisterStartupClasses();
+  RegisterUiClasses();
+  auto factory = std::make_unique<TDBObjectFactory>("Mysql");
+  const bool loggedOn = factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port),
+                                                           "username=" + db.User, "password=" + db.Password,
+                                                           "database=" + db.Schema});
+  return loggedOn ? std::move(factory) : nullptr;
+}
 
 // A wizard of the convert type over the real session factory and the real pages.
 template <class TWizard>
