@@ -104,7 +104,7 @@ class ConvertPageTest : public ::testing::Test {
     Type->SourceStoreType = "File";
     Wizard = std::make_unique<TWizard>(*Type, WizardFactory, Manager);
     Wizard->Build();
-    Wizard->Configuration().LoadSessionFile(Dir.Write("session" + Wizard->Session().DefaultExt(), session));
+    Wizard->Configuration().LoadSessionFile(Dir.Write("session." + Wizard->Session().DefaultExt(), session));
     Page = dynamic_cast<TOutputDlg*>(Wizard->ConvertPage());
     ASSERT_NE(Page, nullptr);
   }
@@ -165,13 +165,21 @@ TEST_F(ConvertPageTest, AFileRunsIntoItsTableWithTheLinesAndTheLogAppended) {
   EXPECT_FALSE(Page->ViewButton()->isEnabled());
   EXPECT_EQ(Page->CloseButton()->toolTip(), "Close wizard and see import results");
   bool stopOnDuringRun = false;
+  std::string closeRefused;
   TWhileRunning watch([&] {
     stopOnDuringRun = TRunActivity::IsRunActive() && Page->StopButton()->isEnabled() &&
                       !Page->BackButton()->isEnabled() && !Page->CloseButton()->isEnabled();
+    if (stopOnDuringRun) {
+      Page->close();  // the window's own close button
+      closeRefused = Page->findChild<QLabel*>("lblNotify")->text().toStdString();
+    }
     return stopOnDuringRun;
   });
   Run();
+  EXPECT_TRUE(stopOnDuringRun);
+  EXPECT_EQ(closeRefused, kPressStopFirstText);
   EXPECT_TRUE(Page->PageVisible());
+  EXPECT_FALSE(Wizard->Closed());
   EXPECT_EQ(Count(), "3");
   const std::vector<std::string> lines = MemoLines();
   ASSERT_GE(lines.size(), 4u) << Page->OutputMemo()->toPlainText().toStdString();
@@ -201,6 +209,13 @@ TEST_F(ConvertPageTest, AFileRunsIntoItsTableWithTheLinesAndTheLogAppended) {
   });
   Page->ViewButton()->click();
   EXPECT_EQ(rows, 3);
+
+  // The pages wrote their defaults into the hand-written session: "Close" offers to save it and,
+  // answered "No", ends the wizard.
+  Prompt.ConfirmAnswer = false;
+  Page->CloseButton()->click();
+  EXPECT_THAT(Prompt.Questions, ElementsAre(StartsWith("Save changed session now?\r\n")));
+  EXPECT_TRUE(Wizard->Closed());
 }
 
 TEST_F(ConvertPageTest, AFolderWithAFileThatFailsShowsTheItemBarAndTheSummary) {
