@@ -164,18 +164,18 @@ TEST_F(ConvertPageTest, AFileRunsIntoItsTableWithTheLinesAndTheLogAppended) {
   EXPECT_FALSE(Page->StopButton()->isEnabled());
   EXPECT_FALSE(Page->ViewButton()->isEnabled());
   EXPECT_EQ(Page->CloseButton()->toolTip(), "Close wizard and see import results");
+  // The run's first line is written inside the run: the page is checked there.
   bool stopOnDuringRun = false;
   std::string closeRefused;
-  TWhileRunning watch([&] {
+  const QMetaObject::Connection watch = QObject::connect(Page->OutputMemo(), &QPlainTextEdit::textChanged, [&] {
+    if (stopOnDuringRun || Page->OutputMemo()->toPlainText() != "Start Convert") return;
     stopOnDuringRun = TRunActivity::IsRunActive() && Page->StopButton()->isEnabled() &&
                       !Page->BackButton()->isEnabled() && !Page->CloseButton()->isEnabled();
-    if (stopOnDuringRun) {
-      Page->close();  // the window's own close button
-      closeRefused = Page->findChild<QLabel*>("lblNotify")->text().toStdString();
-    }
-    return stopOnDuringRun;
+    Page->close();  // the window's own close button
+    closeRefused = Page->findChild<QLabel*>("lblNotify")->text().toStdString();
   });
   Run();
+  QObject::disconnect(watch);
   EXPECT_TRUE(stopOnDuringRun);
   EXPECT_EQ(closeRefused, kPressStopFirstText);
   EXPECT_TRUE(Page->PageVisible());
