@@ -14,7 +14,7 @@ CREATE TABLE bench_orders (
 ) ENGINE=InnoDB DEFAULT CHARSET=utf8mb4;"
 }
 
-# write_bench_session SESSION-FILE SOURCE-FILE [LOAD-TYPE]
+# write_bench_session SESSION-FILE SOURCE-FILE [LOAD-TYPE] [MORE-LINES]
 write_bench_session() {
   cat >"$1" <<INI
 [Load]
@@ -35,5 +35,6 @@ DestTable=bench_orders
 LoadType=${3:-0}
 DestFields=id#int##|order_date#date#dd/mm/yyyy#|ship_date#date#dd/mm/yyyy#|customer#varchar(80)##|city#varchar(40)##|qty#int##|unit_price#decimal(12,2)##|amount#decimal(14,2)##|discount#decimal(5,2)##|note#varchar(200)##
 ErrorsToAllow=0
+${4:-}
 INI
 }

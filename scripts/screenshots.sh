@@ -24,7 +24,7 @@ xvfb-run -a -s "-screen 0 1280x800x24" "$tool" "$out"
 expected=(main_logged_off main_logged_on start_dialog log_window logon_mysql logon_ssh about error_report)
 expected+=(notify_update check_update report_answer)
 expected+=(select_convert_type wizard_file_page wizard_folder_page wizard_first_source_page wizard_url_page)
-expected+=(wizard_target_page wizard_summary_page save_session)
+expected+=(wizard_target_page wizard_summary_page save_session wizard_convert_running wizard_convert_done wizard_convert_folder)
 expected+=(main_sql_grid main_sql_error main_tree_popup text_window file_viewer db_information)
 expected+=(create_table_design create_table_sql create_table_indexes sql_message options table_struct)
 expected+=(batch_dialog task_list task_wizard_custom_data task_wizard_task_name task_wizard_trigger_details)

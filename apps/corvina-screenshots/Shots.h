@@ -28,6 +28,10 @@ void AddWizardShots(TShotList& shots);
 void AddSqlShots(TShotList& shots);
 void AddTableShots(TShotList& shots);
 void AddTaskShots(TShotList& shots);
+void AddRunShots(TShotList& shots);
+
+// A wizard page belongs to its wizard: its picture is taken while the wizard lives, shown as a label.
+QWidget* PagePicture(QWidget* page);
 
 // The demo schema of the examples on the test server, with a few orders; logged on at first use.
 TDBObjectFactory& DemoFactory();

@@ -96,16 +96,6 @@ struct TWizardShot {
   std::unique_ptr<TConvertTypeOptions> Type;
 };
 
-QWidget* Picture(QWidget* page) {
-  page->show();
-  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
-  auto* label = new QLabel;
-  label->setPixmap(page->grab());
-  label->resize(page->size());
-  label->setWindowTitle(page->windowTitle());
-  return label;
-}
-
 template <class TWizard, class F>
 QWidget* WizardPicture(const char* convertType, const char* storeType, F&& drive,
                        TDBObjectFactory* database = nullptr) {
@@ -115,7 +105,7 @@ QWidget* WizardPicture(const char* convertType, const char* storeType, F&& drive
   shot.Type->SourceStoreType = storeType;
   TWizard wizard(*shot.Type, shot.WizardFactory, shot.Manager);
   wizard.Build();
-  return Picture(drive(wizard));
+  return PagePicture(drive(wizard));
 }
 
 void Type(QWidget* page, const char* edit, const std::string& text) {
@@ -126,6 +116,16 @@ void Type(QWidget* page, const char* edit, const std::string& text) {
 }
 
 }  // namespace
+
+QWidget* PagePicture(QWidget* page) {
+  page->show();
+  for (int i = 0; i < 20; ++i) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  auto* label = new QLabel;
+  label->setPixmap(page->grab());
+  label->resize(page->size());
+  label->setWindowTitle(page->windowTitle());
+  return label;
+}
 
 void AddWizardShots(TShotList& shots) {
   shots.push_back({"select_convert_type", [] {

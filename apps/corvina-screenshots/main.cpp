@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
   corvina::shots::AddSqlShots(shots);
   corvina::shots::AddTableShots(shots);
   corvina::shots::AddTaskShots(shots);
+  corvina::shots::AddRunShots(shots);
   int failures = 0;
   for (const auto& shot : shots) {
     QWidget* window = shot.Make();

@@ -9,6 +9,7 @@
 #include "base/Log.h"
 #include "platform/LocaleSettings.h"
 #include "platform/Paths.h"
+#include "platform/RunActivity.h"
 #include "platform/UserPrompt.h"
 
 namespace corvina {
@@ -176,6 +177,8 @@ void TApp::OnUnhandledException(const std::string& message, bool fromDatabase) {
   if (FIsWindowed) ShowErrorReport(message, fromDatabase);
   ClearErrors();
 }
+
+bool TApp::IsRunActive() { return TRunActivity::IsRunActive(); }
 
 void TDataApp::InitSettings() { SetProgressStepCap(kProgressStepCap); }
 

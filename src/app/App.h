@@ -46,6 +46,9 @@ class TApp {
   void OnUnhandledException(const std::string& message, bool fromDatabase = false);
 
   bool IsWindowed() const { return FIsWindowed; }
+  // An import runs on the main thread (TRunActivity): a modal window asked for meanwhile by a
+  // queued or timer event is held until the run ends.
+  static bool IsRunActive();
   const std::string& AppName() const { return FAppName; }
 
   static bool HasInstance() { return FInstance != nullptr; }

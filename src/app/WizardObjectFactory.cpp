@@ -4,6 +4,7 @@
 #include "base/RttiUtil.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/DestOptions.h"
+#include "run/SessionExecutor.h"
 
 namespace corvina {
 
@@ -19,6 +20,8 @@ std::unique_ptr<TConvertSession> TSessionWizardFactory::CreateSession(
 std::unique_ptr<TObject> TSessionWizardFactory::NewDestController(const std::string& destType) {
   return FFactory.NewDestController(destType);
 }
+
+std::unique_ptr<TSessionExecutor> TSessionWizardFactory::CreateExecutor() { return FFactory.CreateExecutor({}); }
 
 std::unique_ptr<TObject> TSessionWizardFactory::CreatePage(const std::string& itemType, const std::string& pageName,
                                                            TObject* owner) {

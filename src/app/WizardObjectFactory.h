@@ -22,6 +22,7 @@ class TSessionWizardFactory final : public TWizardObjectFactory {
   std::unique_ptr<TObject> NewPart(TWizardPart part, const TConvertTypeOptions& typeOptions) override;
   std::unique_ptr<TObject> NewSourcePart(TSourcePart part, const std::string& sourceType) override;
   std::unique_ptr<TObject> NewDestController(const std::string& destType) override;
+  std::unique_ptr<TSessionExecutor> CreateExecutor() override;
   // The database the sessions' destinations load into, for a program without the application
   // object (the screenshots tool, tests); the application's own is handed over by the session
   // builder.

@@ -34,6 +34,8 @@ bool TDBError::ConnectionLost() const {
 
 bool TDBError::LockConflict() const { return FErrorCode == ER_LOCK_WAIT_TIMEOUT || FErrorCode == ER_LOCK_DEADLOCK; }
 
+bool TDBError::QueryKilled() const { return FErrorCode == ER_QUERY_INTERRUPTED; }
+
 std::string SqlErrorText(const std::string& sql, const std::string& message) {
   if (sql.empty()) return message;
   return sql + "\r\n" + message;

@@ -41,6 +41,8 @@ class TDBError : public Error {
   bool ConnectionLost() const;
   // A lock wait timed out or a deadlock was found: nothing wrong with the rows themselves.
   bool LockConflict() const;
+  // KILL QUERY ended the statement (a run's Stop): the connection and the rows are fine.
+  bool QueryKilled() const;
 
  private:
   unsigned FErrorCode = 0;

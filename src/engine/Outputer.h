@@ -84,6 +84,9 @@ class TProgressMonitor {
   virtual void Reset() = 0;
   virtual void SetStatusText(const std::string& text) = 0;
   virtual void SetProgressText(const std::string& text) = 0;
+  // The start tick is now (a run or an item list begins).
+  virtual void Start() {}
+  virtual std::string UnitWord() const { return "records"; }
 
   void SetStep(std::int32_t n) { FStep = n == 0 ? 1 : n; }
   std::int32_t Step() const { return FStep; }

@@ -53,10 +53,11 @@ void TBatchOperateExecutor::SettleAll() {
   } catch (const std::exception& e) {
     const auto* interrupted = dynamic_cast<const TWriteInterrupted*>(&e);
     const auto* database = dynamic_cast<const TDBError*>(&e);
-    if (interrupted != nullptr || (database != nullptr && database->ConnectionLost())) {
+    if (interrupted != nullptr || (database != nullptr && (database->ConnectionLost() || database->QueryKilled()))) {
       // No row caused it: the open rows are given up, neither written nor failed, and the caller
-      // runs them again.
-      const TWriteInterrupted error = interrupted != nullptr ? *interrupted : TWriteInterrupted(e.what(), true);
+      // runs them again (after a lost connection) or stops (a killed statement).
+      const TWriteInterrupted error =
+          interrupted != nullptr ? *interrupted : TWriteInterrupted(e.what(), database->ConnectionLost());
       AbandonOpenRows();
       throw error;
     }
@@ -140,7 +141,10 @@ bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures, std::
   if (filling.Rows.Count > 0) {
     if (!again) {
       filling.Savepoint = FUseSavepoints;
-      RunBatch(filling);
+      // On the worker too, so that a lock wait here is pumped and Stop can end it.
+      if (!FWorker) FWorker = std::make_unique<TBatchWorker>();
+      FWorker->Start([this, &filling] { RunBatch(filling); });
+      WaitRunning();
     }
     again = KeepSettled(filling, failures, conflict) || again;
   }
@@ -157,6 +161,8 @@ bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& 
     std::rethrow_exception(buffer.Error);
   } catch (const TDBError& e) {
     if (e.ConnectionLost()) throw TWriteInterrupted(e.what(), true);
+    // A killed statement is the run's stop: never replayed row by row nor run again.
+    if (e.QueryKilled()) throw TWriteInterrupted(e.what(), false);
     TLog::GetGlobal().Debug("TBatchOperateExecutor.ExecureBatch \r\n" + std::string(e.what()));
     lockConflict = e.LockConflict();
     if (lockConflict) conflict = e.what();
@@ -211,7 +217,7 @@ bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows
     buffer.Query->ExecuteArray(count);
     return true;
   } catch (const TDBError& e) {
-    if (e.ConnectionLost()) throw;
+    if (e.ConnectionLost() || e.QueryKilled()) throw;
     if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
   } catch (const std::exception&) {  // a value that no longer converts: the replay names it
   }
@@ -284,7 +290,7 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
     try {
       connection.ExecSQL(statement);
     } catch (const TDBError& e) {
-      if (e.ConnectionLost()) throw;
+      if (e.ConnectionLost() || e.QueryKilled()) throw;
       if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());
       failures.push_back({rows.Start + k, e.what(), statement, values()});
     }

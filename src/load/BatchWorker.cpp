@@ -2,6 +2,11 @@
 
 #include <mysql.h>
 
+#include <chrono>
+#include <exception>
+
+#include "platform/EventPump.h"
+
 namespace corvina {
 
 TBatchWorker::TBatchWorker() : FThread([this] { Loop(); }) {}
@@ -16,8 +21,8 @@ TBatchWorker::~TBatchWorker() {
 }
 
 void TBatchWorker::Start(std::function<void()> job) {
+  Wait();
   std::unique_lock lock(FMutex);
-  FChanged.wait(lock, [this] { return !FBusy; });
   FJob = std::move(job);
   FBusy = true;
   lock.unlock();
@@ -26,7 +31,28 @@ void TBatchWorker::Start(std::function<void()> job) {
 
 void TBatchWorker::Wait() {
   std::unique_lock lock(FMutex);
-  FChanged.wait(lock, [this] { return !FBusy; });
+  while (!FChanged.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs), [this] { return !FBusy; })) {
+    // The pump runs event handlers (Stop among them): never while holding the lock.
+    lock.unlock();
+    PumpInWait();
+    lock.lock();
+  }
+}
+
+void TBatchWorker::RunPumped(const std::function<void()>& job) {
+  std::exception_ptr error;
+  {
+    TBatchWorker worker;
+    worker.Start([&job, &error] {
+      try {
+        job();
+      } catch (...) {
+        error = std::current_exception();
+      }
+    });
+    worker.Wait();
+  }
+  if (error) std::rethrow_exception(error);
 }
 
 void TBatchWorker::Loop() {

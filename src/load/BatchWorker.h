@@ -16,9 +16,14 @@ class TBatchWorker {
   TBatchWorker(const TBatchWorker&) = delete;
   TBatchWorker& operator=(const TBatchWorker&) = delete;
 
+  static constexpr int kPumpSliceMs = 30;
+
   // Waits for the previous job first.
   void Start(std::function<void()> job);
+  // Waits in slices with the event pump between, so that Stop is seen during a long statement.
   void Wait();
+  // Runs one statement's work on a worker of its own and waits with pumps; its error is raised here.
+  static void RunPumped(const std::function<void()>& job);
 
  private:
   void Loop();

@@ -7,6 +7,7 @@
 #include "db/PreparedTransactions.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
+#include "load/BatchWorker.h"
 #include "load/OneByOneExecutor.h"
 #include "load/SqlCreator.h"
 #include "tables/TableStruct.h"
@@ -129,14 +130,15 @@ void TUniDBWriter::CheckUpdateKey() const {
 
 void TUniDBWriter::ClearTable() {
   TUniConnection& connection = *Connection();
+  // Both may wait for another session's locks: on a worker, pumped, so that Stop ends them.
   try {
-    connection.ExecSQL(SqlCreator().TruncateSql());
+    TBatchWorker::RunPumped([&] { connection.ExecSQL(SqlCreator().TruncateSql()); });
     return;
   } catch (const TDBError& e) {
-    if (e.ConnectionLost()) throw;
+    if (e.ConnectionLost() || e.QueryKilled()) throw;
     TLog::GetGlobal().Debug(std::string("Truncate failed, deleting instead: ") + e.what());
   }
-  connection.ExecSQL(SqlCreator().DeleteAllSql());
+  TBatchWorker::RunPumped([&] { connection.ExecSQL(SqlCreator().DeleteAllSql()); });
   // With autocommit off the delete would share the load's transaction, and a failed batch,
   // rolled back with it, would bring the old rows back.
   if (connection.InTransaction()) connection.Commit();

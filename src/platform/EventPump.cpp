@@ -1,5 +1,6 @@
 #include "platform/EventPump.h"
 
+#include <atomic>
 #include <utility>
 
 #include "base/Clock.h"
@@ -9,11 +10,24 @@ namespace corvina {
 namespace {
 TNullEventPump gNullPump;
 TEventPump* gPump = &gNullPump;
+std::atomic<bool> gRunStopRequested{false};
 }  // namespace
 
 TEventPump& CurrentEventPump() { return *gPump; }
 
 void SetCurrentEventPump(TEventPump* pump) { gPump = pump ? pump : &gNullPump; }
+
+void SetRunStopRequested(bool requested) { gRunStopRequested.store(requested, std::memory_order_relaxed); }
+
+bool RunStopRequested() { return gRunStopRequested.load(std::memory_order_relaxed); }
+
+void PumpInWait() {
+  if (auto* throttled = dynamic_cast<TThrottledEventPump*>(gPump)) {
+    throttled->ProcessMessagesNow();
+  } else {
+    gPump->ProcessMessages();
+  }
+}
 
 TThrottledEventPump::TThrottledEventPump(TClockFunction clock)
     : FClock(clock ? std::move(clock) : TClockFunction(&TClock::TickCount)), FLastPumpMs(FClock()) {}

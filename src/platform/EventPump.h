@@ -47,6 +47,15 @@ class TThrottledEventPump : public TEventPump {
   bool FPumping = false;
 };
 
+// For a wait that sleeps between calls: pumps now (within the throttle's re-entrance rule), not
+// only every kCallsPerCheck calls.
+void PumpInWait();
+
+// A run's Stop, for long work below the row loop that cannot see the converter (the line count):
+// set by the executor's Stop, cleared when a run starts and ends.
+void SetRunStopRequested(bool requested);
+bool RunStopRequested();
+
 // The process-wide pump; the command-line one unless the desktop program installs its own.
 TEventPump& CurrentEventPump();
 void SetCurrentEventPump(TEventPump* pump);  // borrowed; nullptr restores the null pump

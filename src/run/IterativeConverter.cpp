@@ -131,6 +131,7 @@ void TGridDataConverter::Init() {
   FRejectedBefore.clear();
   FRestarts = 0;
   FReadAgain = false;
+  FRolledBackRows = 0;
   SetRowsBefore(0);
   Global().Debug("TGridDataConverter.Init ConvertItem.Prepare");
   FItem->Prepare();
@@ -192,7 +193,8 @@ void TGridDataConverter::StartConvert() {
 }
 
 void TGridDataConverter::AfterLoop() {
-  if (!FWriter->HoldsRowsUntilCommit()) return;
+  // After a stop's rollback the rows read since the last commit are not in the table.
+  if (!FWriter->HoldsRowsUntilCommit() || FRolledBackRows > 0) return;
   try {
     FWriter->Flush();
     FPendingCount = 0;
@@ -230,7 +232,8 @@ void TGridDataConverter::EndConvert() {
   }
   if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
   if (IsStopped()) {
-    Say("Stopped. " + ResumeText());
+    if (FWriter->HoldsRowsUntilCommit()) Status().ConvertedRows = static_cast<std::int32_t>(FCommittedRows);
+    Say(StopCountsText());
   } else if (FCheckpoint != nullptr) {
     FCheckpoint->Remove();
   }
@@ -482,6 +485,12 @@ std::string TGridDataConverter::ResumeText() const {
          (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
 }
 
+std::string TGridDataConverter::StopCountsText() const {
+  return "Rows committed: " + std::to_string(CommittedTotal()) + ", rows rolled back: " +
+         std::to_string(FRolledBackRows) + "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
+         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
+}
+
 void TGridDataConverter::ResumeFromCheckpoint() {
   const TCheckpointData& from = *FResume;
   FCommitted = {from.Offset, from.Records};
@@ -549,8 +558,14 @@ bool TGridDataConverter::WasRejectedBefore() {
 // table. A lost connection is opened again and the source read again from the last commit; rows
 // rejected since then stay rejected and are not read again. Anything else fails the item.
 void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
+  const std::size_t open = FPendingCount;
   FPendingCount = 0;
   FFailuresRecorded = false;
+  if (IsStopped() && !interruption.ConnectionLost()) {
+    // Stop killed the statement: the writer rolled the open transaction back; the run ends here.
+    FRolledBackRows += static_cast<std::int64_t>(open);
+    return;
+  }
   if (!interruption.ConnectionLost()) throw Error(std::string(interruption.what()) + "\r\n" + ResumeText());
   Say("The connection to the database was lost: " + std::string(interruption.what()));
   if (++FRestarts > kMaxRestartsPerCommit) {

@@ -132,6 +132,10 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::int32_t CommittedRowNo() const { return FCommittedRowNo; }
   // Rows committed by this run and, when it resumed, the runs before it.
   std::int64_t CommittedTotal() const;
+  // Rows of the transaction a stop rolled back (the killed statement's and those before it).
+  std::int64_t RolledBackRows() const { return FRolledBackRows; }
+  // The line after "Stopped": what is in the table and what is not.
+  std::string StopCountsText() const;
 
  private:
   bool RejectsSurplusValues();
@@ -195,6 +199,7 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::string FDecidedXid;
   std::string FXidRunTag;
   std::uint32_t FXidCount = 0;
+  std::int64_t FRolledBackRows = 0;
 };
 
 }  // namespace corvina

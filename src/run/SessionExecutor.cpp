@@ -11,6 +11,8 @@
 #include "engine/Outputer.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
+#include "model/TableDestOptions.h"
+#include "platform/EventPump.h"
 #include "platform/Paths.h"
 #include "run/IterativeConverter.h"
 
@@ -44,7 +46,17 @@ void TConvertSessionExecutor::SetSession(TConvertSession* session) {
 void TConvertSessionExecutor::Stop() {
   FStopped = true;
   FConverter->Stop();
+  SetRunStopRequested(true);
   if (Outputer() != nullptr) Outputer()->WriteLine("Stopped");
+  // A statement running now (a batch, a lock wait, "Replace"'s delete) ends too; the writer
+  // rolls its transaction back. The destination connection itself is the worker's meanwhile.
+  if (FRunning) FKiller.Kill();
+}
+
+void TConvertSessionExecutor::ArmKiller() {
+  const TDestSetOptions& dest = FConvertSession->DestSetOptions();
+  const auto* table = dest.HasDestOptions() ? dynamic_cast<const TTableDestOptions*>(&dest.DestOptions()) : nullptr;
+  FKiller.Arm(table != nullptr ? table->DestConnection() : nullptr);
 }
 
 // The windowed program keeps a copy of the session it runs, for error reports.
@@ -74,6 +86,15 @@ bool TConvertSessionExecutor::Execute() {
   FConverter->ResetStop();
   if (FWindowed) DumpSession();
   bool result = false;
+  struct TRunning {
+    bool& Flag;
+    ~TRunning() {
+      Flag = false;
+      SetRunStopRequested(false);
+    }
+  } running{FRunning};
+  FRunning = true;
+  SetRunStopRequested(false);
   try {
     FItemCount = FConvertSession->ItemCount();
     if (FBatchOutputer != nullptr) {
@@ -107,7 +128,9 @@ void TConvertSessionExecutor::RunItems() {
   for (; i < FItemCount && !FStopped; ++i) {
     std::string itemName;
     try {
+      ArmKiller();
       FConvertSession->PrepareItem(i);
+      ArmKiller();  // preparing may have opened the connection again
       itemName = FConvertSession->CurrentSourceName();
     } catch (const std::exception& e) {
       ReportItemFailure(e.what(), "ConvertSession.ConfigOne(" + std::to_string(i) + ")");

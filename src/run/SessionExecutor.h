@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "db/QueryKiller.h"
+
 namespace corvina {
 
 class TBatchOutputer;
@@ -72,6 +74,8 @@ class TConvertSessionExecutor final : public TSessionExecutor {
   const std::vector<TItemOutcome>& Outcomes() const { return FOutcomes; }
 
  private:
+  // Reads the destination connection's session id, before any statement of the item runs.
+  void ArmKiller();
   void DumpSession();
   std::string ItemNameBeforePrepare(std::int32_t index) const;
   void EndWriter();
@@ -79,6 +83,8 @@ class TConvertSessionExecutor final : public TSessionExecutor {
   void BatchItemResult(const std::string& outcome);
 
   std::atomic<bool> FStopped{false};
+  bool FRunning = false;
+  TQueryKiller FKiller;
   bool FWindowed = false;
   std::function<void(const std::string&)> FPendingErrorsReporter;
   std::int32_t FItemCount = 0;

@@ -12,6 +12,7 @@
 #include "base/Log.h"
 #include "platform/Codec.h"
 #include "text/SourceStream.h"
+#include "platform/EventPump.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -108,8 +109,20 @@ void TBlockTextReader::OpenFile(const std::string& path) {
 
   FInMemory = FFileSize <= FMaxInMemorySize;
   if (FInMemory) {
-    FBuf.resize(static_cast<std::size_t>(FFileSize));
-    FBuf.resize(ReadAt(fd, FBuf.data(), FBuf.size(), 0, path));
+    // Block by block with the event pump between (the buffer grows with them, so that not even
+    // its clearing holds the thread): a window stays live while a large file loads.
+    const auto size = static_cast<std::size_t>(FFileSize);
+    FBuf.reserve(size);
+    std::size_t done = 0;
+    while (done < size) {
+      const std::size_t want = std::min(static_cast<std::size_t>(kBlockSize), size - done);
+      FBuf.resize(done + want);
+      const std::size_t read = ReadAt(fd, FBuf.data() + done, want, static_cast<std::int64_t>(done), path);
+      done += read;
+      if (read < want) break;
+      PumpInWait();
+    }
+    FBuf.resize(done);
   } else {
     ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }

@@ -15,6 +15,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "platform/EventPump.h"
 #include "text/BlockTextReader.h"
 
 namespace corvina {
@@ -152,6 +153,8 @@ std::int64_t TTxtFileLineCounter::CountLines64() const {
     last[1] = buffer[n - 1];
     total += got;
     if (n < kChunkSize) break;
+    PumpInWait();
+    if (RunStopRequested()) return kNotKnown;
   }
   if (total == 0) return count;
   // A last line without a line break counts, unless (8-bit text) it is a single space.
@@ -196,6 +199,7 @@ std::int32_t TFileLineCountCache::GetLineCount(const std::string& path) {
   }
   TCacheEntry entry = now;
   entry.Count = TTxtFileLineCounter::CountLines(path);
+  if (entry.Count == TTxtFileLineCounter::kNotKnown) return entry.Count;
   cache[path] = entry;
   return entry.Count;
 }

@@ -14,7 +14,11 @@ class TTxtFileLineCounter {
   static constexpr std::size_t kChunkSize = 0x100000;  // 1 MiB: stays in cache while it is counted
 
   explicit TTxtFileLineCounter(std::string path) : FPath(std::move(path)) {}
-  // 0 when the file cannot be opened; at most INT32_MAX.
+  // The count of a run that was stopped while counting: not known.
+  static constexpr std::int32_t kNotKnown = -1;
+
+  // 0 when the file cannot be opened; at most INT32_MAX. The event pump runs after each chunk; a
+  // run's stop ends the count with kNotKnown.
   std::int32_t CountLines() const;
   static std::int32_t CountLines(const std::string& path) { return TTxtFileLineCounter(path).CountLines(); }
   // The full count, for files of more than 2^31 lines.

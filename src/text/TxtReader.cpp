@@ -51,11 +51,11 @@ void TFileReader::SetFileName(const std::string& path) {
   if (!IsPipeSource(path) && ::stat(path.c_str(), &st) == 0 && st.st_size == 0) throw Error("The file is empty: " + path);
   FFileName = path;
   FIsStream = stream;
-  FLineCount = -1;
+  FLineCount = kNotCounted;
 }
 
 std::int32_t TFileReader::LineCount() const {
-  if (FLineCount < 0) {
+  if (FLineCount == kNotCounted) {
     const bool counted = CountsLines() && !FFileName.empty() && !FIsStream;
     FLineCount = counted ? TFileLineCountCache::GetLineCount(FFileName) : 0;
   }
@@ -136,6 +136,7 @@ std::string TTxtReader::PositionText() const { return " Line " + std::to_string(
 std::int32_t TTxtReader::TotalRows() {
   if (IsStream()) return -1;
   // Multi-line records and blank lines count as lines: an estimate for progress only.
+  if (LineCount() == TTxtFileLineCounter::kNotKnown) return -1;
   const std::int64_t rows = std::int64_t{LineCount()} - FStartRow - (HasHeader() ? 1 : 0) + 1;
   return static_cast<std::int32_t>(std::clamp<std::int64_t>(rows, INT32_MIN, INT32_MAX));
 }

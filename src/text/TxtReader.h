@@ -55,7 +55,8 @@ class TFileReader : public TDataReader {
 
  private:
   std::string FFileName;
-  mutable std::int32_t FLineCount = -1;  // -1: not counted yet
+  static constexpr std::int32_t kNotCounted = -2;
+  mutable std::int32_t FLineCount = kNotCounted;
   bool FIsStream = false;
   bool FFileNameAsColumn = false;
   bool FWithoutFileExt = false;

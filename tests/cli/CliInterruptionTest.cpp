@@ -276,8 +276,12 @@ TEST_F(CliInterruptionTest, AStopSignalEndsTheRunCleanlyAndTheRunResumesFromItsC
   const test::TCliRun stopped = Wait(child);
   EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
   const std::string log = test::TempDir::Read(Log);
-  EXPECT_THAT(log, HasSubstr("Stopped. Rows committed: "));
+  // "Stopped", then one line of what the table holds and what was rolled back.
+  std::smatch counts;
+  ASSERT_TRUE(std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
+      << log;
   const std::string count = test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`");
+  EXPECT_EQ(counts[1].str(), count);
   EXPECT_LT(std::stoi(count), kRows);
 
   WriteSession(1);  // Replace

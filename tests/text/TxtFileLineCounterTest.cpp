@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/EventPump.h"
 #include "support/TempDir.h"
 
 namespace corvina {
@@ -104,6 +105,36 @@ TEST(TFileLineCountCache, CountsAgainOnlyWhenTheFileChanged) {
     std::filesystem::last_write_time(path, stamp + std::chrono::nanoseconds(c.nanoseconds));
     EXPECT_EQ(TFileLineCountCache::GetLineCount(path), c.expected);
   }
+}
+
+}  // namespace
+}  // namespace corvina
+
+namespace corvina {
+namespace {
+
+// Counts the pumps of the count and asks for a run's stop at the second.
+class TStoppingPump final : public TEventPump {
+ public:
+  void ProcessMessages() override {
+    if (++Pumps == 2) SetRunStopRequested(true);
+  }
+  int Pumps = 0;
+};
+
+// The count pumps per chunk; a run's stop ends it with "not known", which is not kept.
+TEST(TTxtFileLineCounter, PumpsPerChunkAndGivesUpOnStop) {
+  test::TempDir dir;
+  const std::string path = dir.Write("big.txt", std::string(TTxtFileLineCounter::kChunkSize * 4, '\n'));
+  TStoppingPump pump;
+  SetCurrentEventPump(&pump);
+  TFileLineCountCache::Clear();
+  EXPECT_EQ(TFileLineCountCache::GetLineCount(path), TTxtFileLineCounter::kNotKnown);
+  EXPECT_EQ(pump.Pumps, 2);
+  EXPECT_EQ(TFileLineCountCache::Size(), 0u);
+  SetRunStopRequested(false);
+  EXPECT_EQ(TFileLineCountCache::GetLineCount(path), static_cast<std::int32_t>(TTxtFileLineCounter::kChunkSize * 4));
+  SetCurrentEventPump(nullptr);
 }
 
 }  // namespace

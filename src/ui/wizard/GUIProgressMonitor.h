@@ -24,7 +24,8 @@ class TGUIProgressMonitor final : public TProgressMonitor {
   void SetStatusText(const std::string& text) override;
   void SetProgressText(const std::string& text) override;
 
-  void Start();  // the start tick is now
+  void Start() override;
+  std::string UnitWord() const override { return FModel.UnitWord(); }
   void SetUnitWord(const std::string& word) { FModel.SetUnitWord(word); }
   TProgressMonitorModel& Model() { return FModel; }
   // Sets the bar alone (a download without an announced length).

@@ -14,6 +14,7 @@
 #include "ui/wizard/OpenUrlDlg.h"
 #include "ui/wizard/PreviewSummaryDlg.h"
 #include "ui/wizard/SessionSaveDlg.h"
+#include "ui/wizard/OutputDlg.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
 #include "ui/wizard/SetTableDlg.h"
 #include "ui/wizard/SummaryWidgets.h"
@@ -91,6 +92,8 @@ void RegisterWizardUiClasses() {
   Register<TQtTxtFileChoiceUIPackage>("TTxtFileChoiceUIPackage");
   Register<TQtTxtParseUIPackage>("TTxtParseUIPackage");
   Register<TSetTableDlg>("TSetTableDlg");
+  Register<TOutputDlg>("TOutputDlg");
+  Register<TOutputAllDlg>("TOutputAllDlg");
   Register<TQtDestSchemaUIPackage>("TDestSchemaUIPackage");
   Register<TQtDestTableUIPackage>("TDestTableUIPackage");
   Register<TQtFieldMapUIPackage>("TFieldMapUIPackage");

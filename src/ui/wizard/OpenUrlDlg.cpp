@@ -59,11 +59,7 @@ void PumpEvents() {
   const std::uint64_t now = TClock::TickCount();
   if (now - last < TThrottledEventPump::kIntervalMs) return;
   last = now;
-  if (auto* throttled = dynamic_cast<TThrottledEventPump*>(&CurrentEventPump())) {
-    throttled->ProcessMessagesNow();
-  } else {
-    CurrentEventPump().ProcessMessages();
-  }
+  PumpInWait();
 }
 
 }  // namespace

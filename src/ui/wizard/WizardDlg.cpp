@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include "platform/RunActivity.h"
 #include "ui/workspace/logic/UnhandledErrors.h"
 
 namespace corvina {
@@ -42,7 +43,7 @@ TWizardDlg::TWizardDlg(TObject* owner) : QDialog(nullptr) {
   connect(FNext, &QPushButton::clicked, this, [this] { Guarded([this] { if (OnNext) OnNext(this); }); });
   connect(FCancel, &QPushButton::clicked, this, [this] { close(); });
 
-  auto* buttons = new QHBoxLayout;
+  auto* buttons = FButtons = new QHBoxLayout;
   buttons->addStretch(1);
   buttons->addWidget(FBack);
   buttons->addWidget(FNext);
@@ -69,6 +70,8 @@ void TWizardDlg::ShowPage(TWizardPage* replaced) {
 
 void TWizardDlg::SetBackVisible(bool visible) { FBack->setVisible(visible); }
 
+void TWizardDlg::AddButton(QPushButton* button) { FButtons->insertWidget(FButtons->indexOf(FCancel), button); }
+
 void TWizardDlg::SetSteps(const std::vector<TWizardStep>& steps, int index) {
   while (QLayoutItem* item = FStepLayout->takeAt(0)) {
     delete item->widget();
@@ -93,6 +96,11 @@ void TWizardDlg::SetSteps(const std::vector<TWizardStep>& steps, int index) {
 }
 
 void TWizardDlg::closeEvent(QCloseEvent* event) {
+  // The run uses what the wizard owns: no page closes before it has ended.
+  if (TRunActivity::IsRunActive()) {
+    event->ignore();
+    return;
+  }
   QDialog::closeEvent(event);
   if (OnClose) Guarded([this] { OnClose(this); });
 }

@@ -7,6 +7,7 @@
 
 #include "ui/wizard/logic/ConvertWizard.h"
 
+class QHBoxLayout;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -35,6 +36,8 @@ class TWizardDlg : public QDialog, public TWizardPage {
   QPushButton* BackButton() const { return FBack; }
   QPushButton* NextButton() const { return FNext; }
   QPushButton* CancelButton() const { return FCancel; }
+  // A page's own button, placed before "Cancel".
+  void AddButton(QPushButton* button);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -47,6 +50,7 @@ class TWizardDlg : public QDialog, public TWizardPage {
   QPushButton* FBack = nullptr;
   QPushButton* FNext = nullptr;
   QPushButton* FCancel = nullptr;
+  QHBoxLayout* FButtons = nullptr;
 };
 
 // The wizard's own event loop: Qt events until the wizard says it is done.

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
 #include "platform/Paths.h"
+#include "platform/RunActivity.h"
 #include "platform/UserPrompt.h"
 #include "tables/TableCreator.h"
 #include "model/SessionManager.h"
@@ -32,6 +34,7 @@
 #include "ui/tasks/BatchFileCreateDlg.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/SelectSourceFileTypeDlg.h"
+#include "ui/wizard/logic/ConvertExecute.h"
 #include "ui/workspace/DBInfoDlg.h"
 #include "ui/workspace/DialogFactory.h"
 #include "ui/workspace/FormManager.h"
@@ -315,8 +318,24 @@ bool TMainForm::Logon() {
   return true;
 }
 
+// An import runs on the main thread with the wizard's pages and the destination connection: the
+// window stays and stays logged on until it has ended.
+bool TMainForm::RefusedDuringRun() {
+  if (!TRunActivity::IsRunActive()) return false;
+  statusBar()->showMessage(kPressStopFirstText);
+  return true;
+}
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+  if (RefusedDuringRun()) {
+    event->ignore();
+    return;
+  }
+  QMainWindow::closeEvent(event);
+}
+
 bool TMainForm::Logoff() {
-  if (!FFacade) return false;
+  if (!FFacade || RefusedDuringRun()) return false;
   // The SQL windows end their statements with KILL QUERY through the main connection: once it is
   // gone they can only drop their own, and the server may go on running what they sent.
   FFormManager->CloseAllChildren();

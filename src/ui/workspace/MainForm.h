@@ -72,10 +72,13 @@ class TMainForm final : public QMainWindow {
   // "Logon" and "Logoff" as the menu runs them; true when the state changed.
   bool Logon();
   bool Logoff();
+  // True, with the reason in the status bar, while an import runs.
+  bool RefusedDuringRun();
   // Enables every command by the state.
   void UpdateActions();
 
  protected:
+  void closeEvent(QCloseEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
 

@@ -110,7 +110,8 @@ TEST_F(FolderWizardTest, NextChecksTheFolders) {
 TEST(WizardSmoke, EveryPageOfBothWizards) {
   test::TWizardFixture<T1To1Wizard> url("TxtToTable", "Url");
   ASSERT_NE(url.Wizard->UrlPage(), nullptr);
-  EXPECT_EQ(url.Wizard->Pages().size(), 4u);  // URL, file, target, summary
+  EXPECT_EQ(url.Wizard->Pages().size(), 5u);  // URL, file, target, summary, convert
+  EXPECT_EQ(url.Wizard->ConvertPage()->ClassName(), "TOutputDlg");
   EXPECT_EQ(url.Dlg(url.Wizard->UrlPage())->windowTitle(), "Url");
   EXPECT_EQ(url.Dlg(url.Wizard->SourcePage())->windowTitle(), "Source");
   EXPECT_FALSE(url.Dlg(url.Wizard->UrlPage())->BackButton()->isVisibleTo(url.Dlg(url.Wizard->UrlPage())));
@@ -124,6 +125,7 @@ TEST(WizardSmoke, EveryPageOfBothWizards) {
   EXPECT_EQ(folder.Dlg(folder.Wizard->FirstSourcePage())->windowTitle(), "Source Config");
   EXPECT_EQ(folder.Dlg(folder.Wizard->TargetPage())->windowTitle(), "Target");
   EXPECT_EQ(folder.Dlg(folder.Wizard->SummaryPage())->windowTitle(), "Summary");
+  EXPECT_EQ(folder.Wizard->ConvertPage()->ClassName(), "TOutputAllDlg");
   folder.Wizard->TargetPage()->ShowPage(nullptr);
   folder.Dlg(folder.Wizard->TargetPage())->close();
   EXPECT_TRUE(folder.Wizard->Closed());

@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "WizardFixture.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"

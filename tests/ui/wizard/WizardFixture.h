@@ -23,9 +23,11 @@
 
 namespace corvina::test {
 
-// The destination database on the test server, logged on to its schema; nullptr without the
-// server's settings or when the logon fails.
+// The classes of both programs, and the destination database on the test server logged on to its
+// schema; nullptr when the logon fails.
 inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSettings& db) {
+  RegisterStartupClasses();
+  RegisterUiClasses();
   auto factory = std::make_unique<TDBObjectFactory>("Mysql");
   const bool ok = factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port),
                                                      "username=" + db.User, "password=" + db.Password,
@@ -40,8 +42,6 @@ struct TDbWizardMembers {
   bool LogOn() {
     Ready = LoadTestDbSettings(Db);
     if (!Ready) return false;
-    RegisterStartupClasses();
-    RegisterUiClasses();
     Factory = LoggedOnTestFactory(Db);
     Ready = Factory != nullptr;
     if (Ready) WizardFactory.SetDestFactory(Factory.get());

@@ -10,6 +10,7 @@
 #include "model/SourceOptions.h"
 #include "model/SourceSetOptions.h"
 #include "platform/UserPrompt.h"
+#include "ui/wizard/logic/ConvertExecute.h"
 #include "ui/wizard/logic/SourceControllers.h"
 #include "ui/wizard/logic/SourceViews.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
@@ -73,6 +74,11 @@ void TConvertWizard::Build() {
   FConfiguration = std::make_unique<TConvertSessionViewConfiguration>(*FSession, *FPackage, FFactory, FManager);
   FSteps = FillStepList();
   for (std::size_t i = 0; i < FPages.size(); ++i) Page(i)->SetSteps(FSteps, static_cast<int>(i));
+  if (FSummaryPage != nullptr) FSummaryPage->OnNext = [this](TWizardPage* p) { SummaryNext(p); };
+  if (auto* run = dynamic_cast<TConvertPage*>(FConvertPage)) {
+    run->OnSaveSession = [this] { FConfiguration->SaveSession(); };
+    run->OnCloseQuery = [this] { return FConfiguration->QueryClose(); };
+  }
 }
 
 TWizardPage* TConvertWizard::Page(std::size_t index) const {
@@ -123,6 +129,27 @@ void TConvertWizard::ShowPrevious(TWizardPage* page) {
       return;
     }
   }
+}
+
+void TConvertWizard::SummaryNext(TWizardPage* page) {
+  Move(page, FConvertPage);
+  auto* execute =
+      dynamic_cast<TConvertSessionExecuteController*>(FConfiguration->Controller(TConvertSessionViewConfiguration::Execute));
+  if (FConvertPage == nullptr || execute == nullptr) return;
+  TDataConvertController* itemMap = FConfiguration->Controller(TConvertSessionViewConfiguration::ItemMap);
+  const auto endRun = [execute, itemMap] {
+    execute->EndRun();
+    if (itemMap != nullptr) itemMap->AfterRun();
+  };
+  FConfiguration->SaveAll();
+  execute->BeginRun();
+  try {
+    execute->Execute();
+  } catch (...) {
+    endRun();
+    throw;
+  }
+  endRun();
 }
 
 void TConvertWizard::CloseOthers(TWizardPage* page) {

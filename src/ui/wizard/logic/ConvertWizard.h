@@ -86,6 +86,8 @@ class TConvertWizard {
 
   void ShowPrevious(TWizardPage* page);
   void CloseOthers(TWizardPage* page);
+  // The summary page's "Next": the convert page shows and runs the session.
+  void SummaryNext(TWizardPage* page);
 
   const std::vector<TWizardStep>& Steps() const { return FSteps; }
   const std::vector<std::unique_ptr<TObject>>& Pages() const { return FPages; }

@@ -83,6 +83,10 @@ class TDataConvertController : public TObject {
   virtual void SetSourceSetOptions(TObject* options) { (void)options; }
   // The execution part runs the session itself.
   virtual void SetSession(TConvertSession* session) { (void)session; }
+  // Parts the factory makes for a controller (the execution part's executor).
+  virtual void CreateParts(TWizardObjectFactory& factory) { (void)factory; }
+  // The end of a run, also one that raised (the item map hears of it).
+  virtual void AfterRun() {}
 
  protected:
   virtual void DoSaveSessionOptions() {}

@@ -89,6 +89,7 @@ void TConvertSessionViewConfiguration::CreateControllers(TWizardObjectFactory& f
   for (std::size_t i = 0; i < FControllers.size(); ++i) {
     std::unique_ptr<TObject> made = factory.NewPart(kControllerParts[i], type);
     if (made) FControllers[i] = TRttiUtil::CastTo<TDataConvertController>(std::move(made), "TDataConvertController");
+    if (FControllers[i]) FControllers[i]->CreateParts(factory);
   }
   if (auto* sourceSet = Controller(SourceSet)) {
     const std::string sourceType =

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/RttiUtil.h"
+#include "ui/wizard/logic/ConvertExecute.h"
 #include "ui/wizard/logic/DestControllers.h"
 #include "ui/wizard/logic/DestViews.h"
 #include "ui/wizard/logic/SourceControllers.h"
@@ -29,6 +30,7 @@ void Register(const char* className) {
 }  // namespace
 
 void RegisterWizardLogicClasses() {
+  RegisterConvertExecuteClasses();
   Register<TTxtSourceController>("TTxtSourceController");
   Register<TFolderChoiceController>("TFolderChoiceController");
   Register<T1ItemSourceSetController>("T1ItemSourceSetController");

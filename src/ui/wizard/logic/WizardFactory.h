@@ -5,6 +5,7 @@
 #include <string>
 
 #include "base/Object.h"
+#include "run/SessionExecutor.h"
 
 namespace corvina {
 
@@ -50,6 +51,8 @@ class TWizardObjectFactory {
   virtual std::string PageFileMask(const std::string& itemType, const std::string& pageName) const = 0;
   virtual std::unique_ptr<TObject> NewPart(TWizardPart part, const TConvertTypeOptions& typeOptions) = 0;
   virtual std::unique_ptr<TObject> NewSourcePart(TSourcePart part, const std::string& sourceType) = 0;
+  // The executor of a wizard's run, set up as the application wants it; nullptr: a plain one.
+  virtual std::unique_ptr<TSessionExecutor> CreateExecutor() { return nullptr; }
   // The destination controller of a single destination type ("Table").
   virtual std::unique_ptr<TObject> NewDestController(const std::string& destType) {
     (void)destType;
