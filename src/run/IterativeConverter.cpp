@@ -486,8 +486,9 @@ std::string TGridDataConverter::ResumeText() const {
 }
 
 std::string TGridDataConverter::StopCountsText() const {
-  return "Rows committed: " + std::to_string(CommittedTotal()) + ", rows rolled back: " +
-         std::to_string(FRolledBackRows) + "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
+  return "Rows committed: " + std::to_string(CommittedTotal()) +
+         ", rows rolled back: " + std::to_string(FRolledBackRows) +
+         "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
          (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
 }
 

@@ -48,7 +48,8 @@ void TFileReader::SetFileName(const std::string& path) {
   const bool stream = !SourceSizeIsKnown(path);
   struct stat st {};
   // A pipe's bytes are there only once it is read.
-  if (!IsPipeSource(path) && ::stat(path.c_str(), &st) == 0 && st.st_size == 0) throw Error("The file is empty: " + path);
+  if (!IsPipeSource(path) && ::stat(path.c_str(), &st) == 0 && st.st_size == 0)
+    throw Error("The file is empty: " + path);
   FFileName = path;
   FIsStream = stream;
   FLineCount = kNotCounted;

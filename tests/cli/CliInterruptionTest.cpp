@@ -278,7 +278,8 @@ TEST_F(CliInterruptionTest, AStopSignalEndsTheRunCleanlyAndTheRunResumesFromItsC
   const std::string log = test::TempDir::Read(Log);
   // "Stopped", then one line of what the table holds and what was rolled back.
   std::smatch counts;
-  ASSERT_TRUE(std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
+  ASSERT_TRUE(
+      std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
       << log;
   const std::string count = test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`");
   EXPECT_EQ(counts[1].str(), count);
@@ -362,6 +363,11 @@ TEST_F(CliInterruptionTest, AResumeEndsWhatTheKilledRunLeftPreparedAndLoadsEvery
     in.seekg(data.Offset);
     std::string line;
     std::vector<std::string> lines;
+    // Stopped before its first commit, the run leaves the header before the position.
+    if (data.Records == 0 && std::getline(in, line)) {
+      data.Offset += static_cast<std::int64_t>(line.size() + 1);
+      data.Records += 1;
+    }
     for (int k = 0; k < 15 && std::getline(in, line); ++k) lines.push_back(line);
     const auto insert = [&](TUniConnection& connection, std::size_t from, std::size_t count) {
       for (std::size_t k = from; k < from + count; ++k) {

@@ -329,6 +329,8 @@ TEST_F(ImportBadInputTest, ARowFailingAgainAfterADeadlockIsRejectedBesideTheFail
   auto session = UpdateOfSixRows(
       [](int id) { return std::to_string(id) + ",n" + std::to_string(id) + "," + std::to_string(id) + ","; });
   Exec("alter table `" + Table->Name() + "` add foreign key (amount) references `" + parent.Name() + "` (amount)");
+  // A second unique key keeps the update row by row.
+  Exec("alter table `" + Table->Name() + "` add unique key (name, id)");
 
   rival.StartTransaction();
   rival.ExecSQL("update `" + heavy.Name() + "` set n = 1");  // the heavier side wins the deadlock

@@ -135,13 +135,14 @@ void SessionExecutorTest::StopDuringTheSecondOfFiveFiles(const test::TSessionSpe
     EXPECT_EQ(run.Outcomes[0].ConvertedRows, 3);
     EXPECT_EQ(run.Outcomes[1].Name, second);
     EXPECT_EQ(run.Outcomes[1].Result, "Partly");
-    EXPECT_EQ(run.Outcomes[1].ConvertedRows, 1);
-    EXPECT_EQ(run.TotalConverted, 4);
-    // Rows loaded before the stop stay loaded, and are exactly the rows counted.
-    EXPECT_EQ(Count(), "4");
+    // Stop rolls back the open transaction: the row being loaded is not counted, and the rows
+    // committed before the stop stay loaded, exactly the rows counted.
+    EXPECT_EQ(run.Outcomes[1].ConvertedRows, 0);
+    EXPECT_EQ(run.TotalConverted, 3);
+    EXPECT_EQ(Count(), "3");
     EXPECT_THAT(run.Log, Contains("Stopped"));
     const std::vector<std::string> tail(run.Log.end() - std::min<std::size_t>(run.Log.size(), 8), run.Log.end());
-    EXPECT_THAT(tail, ElementsAre("Total Convert Records: 4", "End Convert", "Total 5 files", "Converted 2 files",
+    EXPECT_THAT(tail, ElementsAre("Total Convert Records: 3", "End Convert", "Total 5 files", "Converted 2 files",
                                   "Succeeded 1 files", "Failed (partly) 1 files", "Failed (partly) files:", second));
   }
 

@@ -1,8 +1,5 @@
 #include "ui/update/NotifyUpdateDlg.h"
 
-#include <set>
-#include <utility>
-
 #include <QCheckBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -10,8 +7,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <set>
+#include <utility>
 
 #include "platform/Registry.h"
+#include "platform/RunActivity.h"
 #include "platform/UserPrompt.h"
 #include "ui/update/HyperLink.h"
 #include "ui/update/logic/VersionText.h"
@@ -20,7 +20,6 @@
 namespace corvina {
 
 namespace {
-
 
 // The windows whose check has not ended, so that the program's end can stop them.
 std::set<TNotifyUpdateDlg*>& LiveChecks() {
@@ -43,7 +42,8 @@ void StartCheck(bool automatic, const TServiceAddresses& services, const std::st
 
 }  // namespace
 
-void ShowQueuedModal(std::function<void()> show) { show(); }
+// A modal loop inside a run's pump would halt the import: the window waits for the run's end.
+void ShowQueuedModal(std::function<void()> show) { TRunActivity::ShowWhenIdle(std::move(show)); }
 
 void TNotifyUpdateDlg::NotifyUpdate(const TServiceAddresses& services, const std::string& registryFile) {
   if (services.VersionService.empty()) return;
@@ -118,7 +118,8 @@ void TNotifyUpdateDlg::Start(const THttpOptions& http) {
   request.Http = http;
   FWorker = std::make_unique<TUpdateWorker>(std::move(request), [this](const TUpdateCheckResult& result) {
     // Queued: runs on the window's thread; dropped should the window be gone by then.
-    QMetaObject::invokeMethod(this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, result] { OnResult(result); }, Qt::QueuedConnection);
   });
 }
 

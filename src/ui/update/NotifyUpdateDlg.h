@@ -1,11 +1,10 @@
 #pragma once
 
+#include <QDialog>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
-
-#include <QDialog>
 
 #include "ui/update/logic/ServiceAddresses.h"
 #include "ui/update/logic/UpdateCheck.h"
@@ -18,8 +17,8 @@ namespace corvina {
 
 class THyperLink;
 
-// Every modal window asked for by a queued call or timer goes through here. For now it shows at
-// once; while a run is active it is to be held and shown after the run ends.
+// Every modal window asked for by a queued call or timer goes through here: at once, or, while a
+// run is active, after the run ends.
 void ShowQueuedModal(std::function<void()> show);
 
 // "Upgrade Notify" / "Check Update": cream, centred on the screen; two labels, a link, "Do not
@@ -39,8 +38,7 @@ class TNotifyUpdateDlg final : public QDialog {
   // Stops the checks still running and deletes their windows; the program's end calls it.
   static void CloseUpdateChecks();
 
-  TNotifyUpdateDlg(bool automatic, TServiceAddresses services, std::string registryFile,
-                   QWidget* parent = nullptr);
+  TNotifyUpdateDlg(bool automatic, TServiceAddresses services, std::string registryFile, QWidget* parent = nullptr);
   ~TNotifyUpdateDlg() override;
 
   // The program's full version by default.

@@ -3,15 +3,17 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <string>
 
-#include "base/Errors.h"
 #include "FakeSchedulerTools.h"
+#include "base/Errors.h"
 #include "support/TempDir.h"
 #include "ui/tasks/logic/BatchScript.h"
 #include "ui/tasks/logic/CrontabTaskScheduler.h"
 #include "ui/tasks/logic/SystemdTaskScheduler.h"
+#include "ui/tasks/logic/TaskCalendar.h"
 #include "ui/tasks/logic/TaskScheduler.h"
 
 namespace corvina {
@@ -51,19 +53,25 @@ TEST_F(TaskSchedulerTest, SystemdWritesUnitsThatVerifyEnablesTheTimerAndListsThe
   EXPECT_EQ(unit, "corvina-task-nightly\\x20\\x27load\\x27\\x20\\x24x");
   EXPECT_THAT(CallLog(), HasSubstr("--user daemon-reload\n--user enable --now " + unit + ".timer\n"));
   const std::string service = test::TempDir::Read(Units + "/" + unit + ".service");
-  EXPECT_THAT(service, HasSubstr("\nExecStart=\"" + Dir.Path() + "/stand in 100%%\" \"session=/d/a b.ldr\" "
+  EXPECT_THAT(service, HasSubstr("\nExecStart=\"" + Dir.Path() +
+                                 "/stand in 100%%\" \"session=/d/a b.ldr\" "
                                  "\"50%%off\" \"$$(touch\" \"pwned)\" \"`id`\"\n"));
-  EXPECT_THAT(test::TempDir::Read(Units + "/" + unit + ".timer"),
-              HasSubstr("OnCalendar=*-*-* 00,03,06,09,12,15,18,21:00:00\nOnCalendar=*-*-* 01,04,07,10,13,16,19,22:30:00\n"
-                        "Persistent=true\n"));
+  EXPECT_THAT(
+      test::TempDir::Read(Units + "/" + unit + ".timer"),
+      HasSubstr("OnCalendar=*-*-* 00,03,06,09,12,15,18,21:00:00\nOnCalendar=*-*-* 01,04,07,10,13,16,19,22:30:00\n"
+                "Persistent=true\n"));
   std::string report;
-  EXPECT_TRUE(Tools.Verify(ShellQuoted(Units + "/" + unit + ".service") + " " + ShellQuoted(Units + "/" + unit + ".timer"),
-                           report))
+  EXPECT_TRUE(Tools.Verify(
+      ShellQuoted(Units + "/" + unit + ".service") + " " + ShellQuoted(Units + "/" + unit + ".timer"), report))
       << report;
 
-  Dir.Write("show", "Id=" + unit + ".service\nLoadState=loaded\nActiveState=inactive\nResult=success\n"
-                    "UnitFileState=static\n\nId=" + unit + ".timer\nLoadState=loaded\nActiveState=active\n"
-                    "UnitFileState=enabled\nNextElapseUSecRealtime=Mon 2026-12-14 09:00:00 UTC\nLastTriggerUSec=n/a\n");
+  Dir.Write("show",
+            "Id=" + unit +
+                ".service\nLoadState=loaded\nActiveState=inactive\nResult=success\n"
+                "UnitFileState=static\n\nId=" +
+                unit +
+                ".timer\nLoadState=loaded\nActiveState=active\n"
+                "UnitFileState=enabled\nNextElapseUSecRealtime=Mon 2026-12-14 09:00:00 UTC\nLastTriggerUSec=n/a\n");
   const std::vector<TTaskItem> tasks = scheduler.Tasks();
   ASSERT_EQ(tasks.size(), 1u);
   EXPECT_EQ(tasks[0].Name, Task.Name);
@@ -74,7 +82,8 @@ TEST_F(TaskSchedulerTest, SystemdWritesUnitsThatVerifyEnablesTheTimerAndListsThe
   EXPECT_EQ(tasks[0].LastRunTime, "");
   EXPECT_EQ(tasks[0].Status, TTaskStatus::HasNotRun);
   EXPECT_THAT(CallLog(), HasSubstr("--user show --property=Id,LoadState,ActiveState,Result,UnitFileState,"
-                                   "NextElapseUSecRealtime,LastTriggerUSec -- " + unit + ".service " + unit + ".timer\n"));
+                                   "NextElapseUSecRealtime,LastTriggerUSec -- " +
+                                   unit + ".service " + unit + ".timer\n"));
 
   scheduler.RunTask(Task.Name);
   scheduler.DeleteTask(Task.Name);
@@ -82,6 +91,38 @@ TEST_F(TaskSchedulerTest, SystemdWritesUnitsThatVerifyEnablesTheTimerAndListsThe
                                    ".timer\n--user daemon-reload\n"));
   EXPECT_TRUE(std::filesystem::is_empty(Units));
   EXPECT_FALSE(std::filesystem::exists(Dir.File("pwned")));
+}
+
+// A timer fires daily; the service's condition lets only every third day from the start date run.
+TEST_F(TaskSchedulerTest, SystemdRunsAnEveryNDaysTaskOnlyOnItsDays) {
+  const std::time_t now = std::time(nullptr);
+  std::tm today{};
+  localtime_r(&now, &today);
+  Task.Trigger.RepeatMinutes = 0;
+  Task.Trigger.DaysInterval = 3;
+  Task.Trigger.Year = today.tm_year + 1900;
+  Task.Trigger.Month = today.tm_mon + 1;
+  Task.Trigger.Day = today.tm_mday;
+  TSystemdTaskScheduler scheduler(Runner, Units);
+  scheduler.SaveTask(Task);
+  const std::string unit = TSystemdTaskScheduler::UnitName(Task.Name);
+  EXPECT_THAT(test::TempDir::Read(Units + "/" + unit + ".service"), HasSubstr("\nExecCondition=/bin/sh -c \""));
+  std::string report;
+  EXPECT_TRUE(Tools.Verify(
+      ShellQuoted(Units + "/" + unit + ".service") + " " + ShellQuoted(Units + "/" + unit + ".timer"), report))
+      << report;
+  // Started today: today runs; started yesterday or the day before: today does not.
+  for (const int daysAgo : {0, 1, 2, 3}) {
+    std::tm start = today;
+    start.tm_mday -= daysAgo;
+    start.tm_hour = 12;
+    std::mktime(&start);
+    Task.Trigger.Year = start.tm_year + 1900;
+    Task.Trigger.Month = start.tm_mon + 1;
+    Task.Trigger.Day = start.tm_mday;
+    const int status = std::system(("sh -c " + ShellQuoted(DateTest(Task.Trigger, false))).c_str());
+    EXPECT_EQ(status == 0, daysAgo % 3 == 0) << daysAgo << " days ago";
+  }
 }
 
 TEST_F(TaskSchedulerTest, SystemdLogonTaskIsAServiceWantedByTheDefaultTarget) {
@@ -116,7 +157,12 @@ TEST_F(TaskSchedulerTest, CrontabKeepsOtherLinesQuotesArgumentsAndRefusesOneTime
   // The command of the line, as cron hands it to sh, gives the program its arguments unchanged.
   const std::string command = TCrontabTaskScheduler::Command(Task);
   EXPECT_EQ(std::system(("sh -c " + ShellQuoted(command + " > out")).c_str()), 0);
-  static constexpr char kExpected[] = "session=/d/a b.ldr\0" "50%off\0" "$(touch\0" "pwned)\0" "`id`\0";
+  static constexpr char kExpected[] =
+      "session=/d/a b.ldr\0"
+      "50%off\0"
+      "$(touch\0"
+      "pwned)\0"
+      "`id`\0";
   EXPECT_EQ(test::TempDir::Read(Dir.File("out")), std::string(kExpected, sizeof kExpected - 1));
 
   TTaskItem once = Task;

@@ -2,12 +2,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <functional>
-#include <memory>
-#include <string>
-
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -16,10 +10,16 @@
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
 
 #include "MouseClick.h"
 #include "base/Log.h"
 #include "platform/Registry.h"
+#include "platform/RunActivity.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestHttp.h"
@@ -43,11 +43,11 @@ struct TSeen {
   bool RemindChecked = false;
 };
 
-// Processes events until the condition holds; false when it never does.
-bool WaitFor(const std::function<bool()>& condition) {
+// Processes events until the condition holds (at most limitMs); false when it never does.
+bool WaitFor(const std::function<bool()>& condition, qint64 limitMs = 20000) {
   QElapsedTimer waited;
   waited.start();
-  while (!condition() && waited.elapsed() < 20000) QApplication::processEvents(QEventLoop::AllEvents, 20);
+  while (!condition() && waited.elapsed() < limitMs) QApplication::processEvents(QEventLoop::AllEvents, 20);
   return condition();
 }
 
@@ -87,7 +87,8 @@ class NotifyUpdateDlgTest : public ::testing::Test {
   NotifyUpdateDlgTest() : FScope(FPrompt) {}
   void SetUp() override {
     ASSERT_TRUE(test::LoadHttpServers(FServers));
-    FName = "ndlg_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    FName =
+        "ndlg_" + std::to_string(::getpid()) + "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     FFolder = FServers.Root + "/" + FName;
     std::filesystem::create_directories(FFolder);
     FServices.DownloadPage = "https://dl.example.com/corvina";
@@ -106,8 +107,12 @@ class NotifyUpdateDlgTest : public ::testing::Test {
   TSeen Run(bool automatic, const std::function<void(TNotifyUpdateDlg&)>& act = {}) {
     TSeen seen;
     const TInspector<TNotifyUpdateDlg> inspector([&](TNotifyUpdateDlg& dialog) {
-      seen = {true, dialog.windowTitle(), dialog.FirstLabel()->text(), dialog.SecondLabel()->text(),
-              dialog.Link()->text(), dialog.RemindBox()->isChecked()};
+      seen = {true,
+              dialog.windowTitle(),
+              dialog.FirstLabel()->text(),
+              dialog.SecondLabel()->text(),
+              dialog.Link()->text(),
+              dialog.RemindBox()->isChecked()};
       if (act) act(dialog);
       dialog.CloseButton()->click();
     });
@@ -132,9 +137,7 @@ class NotifyUpdateDlgTest : public ::testing::Test {
 
 TEST_F(NotifyUpdateDlgTest, AGreaterVersionIsAnnouncedAndTheRemindBoxIsStored) {
   ServeVersion("3.2");
-  const TSeen seen = Run(true, [](TNotifyUpdateDlg& dialog) {
-    dialog.RemindBox()->click();
-  });
+  const TSeen seen = Run(true, [](TNotifyUpdateDlg& dialog) { dialog.RemindBox()->click(); });
   EXPECT_TRUE(seen.Shown);
   EXPECT_EQ(seen.Caption, "Upgrade Notify");
   EXPECT_EQ(seen.First, "Updates are available for Corvina, version 3.2");
@@ -149,6 +152,24 @@ TEST_F(NotifyUpdateDlgTest, AGreaterVersionIsAnnouncedAndTheRemindBoxIsStored) {
   const TSeen manual = Run(false, [](TNotifyUpdateDlg& dialog) { dialog.RemindBox()->click(); });
   EXPECT_TRUE(manual.RemindChecked);
   EXPECT_EQ(Value(TUpdateRegistry::kNotNotifyUpdate), "0");
+}
+
+// A modal loop inside an import's pump would halt the import: the answer waits for the run's end.
+TEST_F(NotifyUpdateDlgTest, TheAnswerWaitsUntilTheRunningImportEnds) {
+  ServeVersion("3.2");
+  const TInspector<TNotifyUpdateDlg> inspector([](TNotifyUpdateDlg& dialog) { dialog.CloseButton()->click(); });
+  TRunActivity::BeginRun();
+  QPointer<TNotifyUpdateDlg> dialog = new TNotifyUpdateDlg(true, FServices, FRegistryFile);
+  dialog->SetRunningVersion("3.1.0.12");
+  dialog->Start();
+  // The answer has come (the date is written) and no window shows while the run lasts.
+  EXPECT_TRUE(WaitFor([&] { return !Value(TUpdateRegistry::kCheckUpdateDate).empty(); }));
+  WaitFor([] { return false; }, 300);  // time for the queued answer to arrive
+  EXPECT_FALSE(inspector.Seen);
+  EXPECT_FALSE(dialog.isNull());
+  QTimer::singleShot(0, [] { TRunActivity::EndRun(); });  // as the page ends its run, from an event
+  EXPECT_TRUE(WaitFor([&] { return dialog.isNull(); }));
+  EXPECT_TRUE(inspector.Seen);
 }
 
 TEST_F(NotifyUpdateDlgTest, NoNewerVersionShowsNothingAtStartAndTheLatestTextsOnDemand) {

@@ -96,10 +96,9 @@ TEST_F(FolderWizardTest, NextChecksTheFolders) {
   F.Dlg(SetPage())->NextButton()->click();
   Set<QLineEdit>("edtMoveToFolder")->setText(QString::fromStdString(F.Dir.File("in") + "/"));
   F.Dlg(SetPage())->NextButton()->click();
-  EXPECT_THAT(F.Prompt.Messages,
-              ElementsAre("Please select data folder.", "Please select Move To Folder.",
-                          "The Move To Folder \"" + F.Dir.File("gone") + "\" not exists.",
-                          "The Move To Folder can not same to Data Folder."));
+  EXPECT_THAT(F.Prompt.Messages, ElementsAre("Please select data folder.", "Please select Move To Folder.",
+                                             "The Move To Folder \"" + F.Dir.File("gone") + "\" not exists.",
+                                             "The Move To Folder can not same to Data Folder."));
   EXPECT_TRUE(SetPage()->PageVisible());
   EXPECT_FALSE(Set<QCheckBox>("chkWithoutExt")->isEnabled());
   Set<QCheckBox>("chkFileNameAsColumn")->setChecked(true);

@@ -17,7 +17,6 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QToolButton>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "WizardFixture.h"
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
@@ -39,7 +39,6 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
-#include "WizardFixture.h"
 #include "ui/wizard/ImportWizards.h"
 #include "ui/wizard/PreviewSummaryDlg.h"
 #include "ui/wizard/SessionSaveDlg.h"
@@ -91,7 +90,8 @@ class TSummaryPageTest : public ::testing::Test, public test::TDbWizardMembers {
     ASSERT_TRUE(LogOn()) << "cannot log on to the test server";
     Table = test::UniqueName("orders");
     const std::string schema = ReadText(std::string(CORVINA_EXAMPLES) + "/schema.sql");
-    const std::string create = schema.substr(schema.find("CREATE TABLE"), schema.find(';') - schema.find("CREATE TABLE"));
+    const std::string create =
+        schema.substr(schema.find("CREATE TABLE"), schema.find(';') - schema.find("CREATE TABLE"));
     std::string statement = create;
     Replace(statement, "IF NOT EXISTS orders", "`" + Table + "`");
     Factory->Connection()->ExecSQL(statement);
@@ -141,10 +141,10 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
     int Column;
     const char* Text;
   } cells[] = {
-      {0, 0, "1"},          {0, 1, "1001"}, {0, 2, "2026-01-03"}, {0, 4, "1234.50"},
-      {2, 4, "12000.00"},   {5, 4, "1500.00"},  // "1.5E3"
-      {6, 4, "NULL"},                           // "N/A" is the NULL text of amount
-      {3, 1, "1004"},       {3, 2, "29/02/2026"},  // rejected: as read
+      {0, 0, "1"},       {0, 1, "1001"},       {0, 2, "2026-01-03"},
+      {0, 4, "1234.50"}, {2, 4, "12000.00"},   {5, 4, "1500.00"},  // "1.5E3"
+      {6, 4, "NULL"},                                              // "N/A" is the NULL text of amount
+      {3, 1, "1004"},    {3, 2, "29/02/2026"},                     // rejected: as read
   };
   for (const auto& c : cells) EXPECT_EQ(Cell(c.Row, c.Column), c.Text) << c.Row << "," << c.Column;
   EXPECT_EQ(Cell(3, 6), "order_date: Incorrect datetime value: '2026-02-29'");
@@ -161,13 +161,14 @@ TEST_F(TSummaryPageTest, TheOrdersExampleShowsValuesAsTheyLoadAndMarksTheDateTha
   ASSERT_NE(preview, nullptr);
   preview->SelectColumn(3);
   EXPECT_TRUE(grid->selectionModel()->isColumnSelected(4));
-  // The convert page is not built yet: "Next" says so and the summary page stays.
-  dynamic_cast<TWizardDlg*>(Wizard->SummaryPage())->NextButton()->click();
-  EXPECT_THAT(Prompt.Messages, ::testing::ElementsAre(kPageNotAvailableYet));
-  EXPECT_TRUE(Wizard->SummaryPage()->PageVisible());
   const std::string summary = Summary<QPlainTextEdit>("memSummary")->toPlainText().toStdString();
   EXPECT_THAT(summary, HasSubstr("From : " + Dir.File("orders.csv")));
   EXPECT_THAT(summary, HasSubstr("Bad-record file (<name>_bad) in: " + Dir.Path()));
+  // "Next" runs the import on the convert page.
+  dynamic_cast<TWizardDlg*>(Wizard->SummaryPage())->NextButton()->click();
+  EXPECT_TRUE(Prompt.Messages.empty());
+  EXPECT_FALSE(Wizard->SummaryPage()->PageVisible());
+  EXPECT_TRUE(Wizard->ConvertPage()->PageVisible());
 }
 
 TEST_F(TSummaryPageTest, AColumnLeftOutOfTheLoadHasNoWidth) {
@@ -189,8 +190,8 @@ TEST_F(TSummaryPageTest, RowChoiceAndLogFileThroughTheControls) {
   auto* page = dynamic_cast<QWidget*>(Wizard->SummaryPage());
   auto* rows = Summary<QComboBox>("cbbConvertRows");
   const auto shown = [&] {
-    return Summary<QSpinBox>("edtConvertRows")->isVisibleTo(page) && Summary<QLabel>("lblSkipRows")->isVisibleTo(page) &&
-           Summary<QSpinBox>("edtSkipRows")->isVisibleTo(page);
+    return Summary<QSpinBox>("edtConvertRows")->isVisibleTo(page) &&
+           Summary<QLabel>("lblSkipRows")->isVisibleTo(page) && Summary<QSpinBox>("edtSkipRows")->isVisibleTo(page);
   };
   EXPECT_EQ(rows->currentText(), "All");
   EXPECT_FALSE(shown());
@@ -242,7 +243,8 @@ TEST_F(TSummaryPageTest, SavedThenReloadedFromTheRecentListAsksNothingOnClose) {
                                for (QWidget* window : QApplication::topLevelWidgets()) {
                                  auto* page = qobject_cast<TPreviewSummaryDlg*>(window);
                                  if (page == nullptr || !page->isVisible()) continue;
-                                 opened = page->findChild<QTableWidget*>("grdPreview")->item(0, 2)->text().toStdString();
+                                 opened =
+                                     page->findChild<QTableWidget*>("grdPreview")->item(0, 2)->text().toStdString();
                                  page->close();
                                }
                              });
@@ -312,7 +314,8 @@ TEST_F(TSummaryPageTest, SaveDialogChecksTheNameAndOffersTheBatchFile) {
   EXPECT_TRUE(makeBatch);
   ASSERT_EQ(Prompt.Messages.size(), 2U);
   EXPECT_EQ(Prompt.Messages[0], "Please choose/enter Sessoin file.");
-  EXPECT_THAT(Prompt.Messages[1], ::testing::StartsWith("Can not create Session file \"" + Dir.File("no/such/folder/x.ldr") + "\": "));
+  EXPECT_THAT(Prompt.Messages[1],
+              ::testing::StartsWith("Can not create Session file \"" + Dir.File("no/such/folder/x.ldr") + "\": "));
   EXPECT_THAT(Prompt.Messages[1], ::testing::EndsWith(", please select another file."));
   const std::string expected = TPaths::DocumentsFolder() + "/Corvina/my_import.ldr";
   EXPECT_EQ(session.FileName(), expected);

@@ -1,9 +1,8 @@
 #pragma once
 
+#include <QWidget>
 #include <memory>
 #include <string>
-
-#include <QWidget>
 
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"
@@ -11,12 +10,12 @@
 #include "base/RttiUtil.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/UniConnection.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
-#include "db/UniConnection.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/workspace/UiClasses.h"
@@ -29,9 +28,9 @@ inline std::unique_ptr<TDBObjectFactory> LoggedOnTestFactory(const TestDbSetting
   RegisterStartupClasses();
   RegisterUiClasses();
   auto factory = std::make_unique<TDBObjectFactory>("Mysql");
-  const bool ok = factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port),
-                                                     "username=" + db.User, "password=" + db.Password,
-                                                     "database=" + db.Schema});
+  const bool ok =
+      factory->Logon()->LogonFromParams({"server=" + db.Host, "port=" + std::to_string(db.Port), "username=" + db.User,
+                                         "password=" + db.Password, "database=" + db.Schema});
   return ok ? std::move(factory) : nullptr;
 }
 

@@ -91,7 +91,8 @@ std::string UnescapedUnitName(const std::string& text) {
   std::string name;
   for (std::size_t i = 0; i < text.size(); ++i) {
     unsigned value = 0;
-    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() && std::sscanf(text.c_str() + i + 2, "%2x", &value) == 1) {
+    if (text.compare(i, 2, "\\x") == 0 && i + 3 < text.size() &&
+        std::sscanf(text.c_str() + i + 2, "%2x", &value) == 1) {
       name += static_cast<char>(value);
       i += 3;
     } else {
@@ -152,6 +153,9 @@ std::string TSystemdTaskScheduler::ServiceText(const TTaskItem& task) {
   if (!task.WorkingDirectory.empty() && task.WorkingDirectory.front() == '/') {
     text += "WorkingDirectory=" + Literal(task.WorkingDirectory) + "\n";
   }
+  // A timer cannot count days or weeks from a start date: the service skips the other days.
+  const std::string test = DateTest(task.Trigger, false);
+  if (!test.empty()) text += "ExecCondition=/bin/sh -c " + ExecWord(test) + "\n";
   text += "ExecStart=" + ExecWord(task.Application);
   for (const std::string& word : TaskArguments(task)) text += " " + ExecWord(word);
   text += "\n";
@@ -189,7 +193,8 @@ TCommandResult TSystemdTaskScheduler::Systemctl(std::vector<std::string> args, b
   if (mustSucceed && result.Status != 0) {
     std::string command;
     for (const std::string& a : args) command += (command.empty() ? "" : " ") + a;
-    throw Error(command + " failed: " + (result.Error.empty() ? "exit " + std::to_string(result.Status) : result.Error));
+    throw Error(command +
+                " failed: " + (result.Error.empty() ? "exit " + std::to_string(result.Status) : result.Error));
   }
   return result;
 }
@@ -202,14 +207,17 @@ std::vector<TTaskItem> TSystemdTaskScheduler::Tasks() {
     if (file.rfind(kPrefix, 0) != 0 || entry.path().extension() != ".service") continue;
     TTaskItem task = TaskFromService(ReadFile(entry.path()));
     // A file edited by hand keeps its place in the list under its file name.
-    if (task.Name.empty()) task.Name = UnescapedUnitName(entry.path().stem().string().substr(std::string(kPrefix).size()));
+    if (task.Name.empty())
+      task.Name = UnescapedUnitName(entry.path().stem().string().substr(std::string(kPrefix).size()));
     tasks.push_back(task);
   }
   std::sort(tasks.begin(), tasks.end(), [](const TTaskItem& a, const TTaskItem& b) { return a.Name < b.Name; });
   if (tasks.empty()) return tasks;
   // One call for every unit.
-  std::vector<std::string> args = {"show", "--property=Id,LoadState,ActiveState,Result,UnitFileState,"
-                                           "NextElapseUSecRealtime,LastTriggerUSec", "--"};
+  std::vector<std::string> args = {"show",
+                                   "--property=Id,LoadState,ActiveState,Result,UnitFileState,"
+                                   "NextElapseUSecRealtime,LastTriggerUSec",
+                                   "--"};
   std::vector<std::string> units;
   for (const TTaskItem& task : tasks) {
     const std::string unit = UnitName(task.Name);
