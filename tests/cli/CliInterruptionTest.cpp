@@ -324,7 +324,9 @@ TEST_F(CliInterruptionTest, ARunWithoutResumeAfterAnInterruptionWarns) {
 TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnce) {
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delayMs(50, 900);
-  for (int kill = 0; kill < 4; ++kill) {
+  const auto loaded = [&] { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); };
+  bool finished = false;
+  for (int kill = 0; kill < 4 && !finished; ++kill) {
     const int delay = delayMs(random);
     SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
     // A run killed before it reached its first row leaves no checkpoint, and nothing in the table.
@@ -332,9 +334,17 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
     std::this_thread::sleep_for(std::chrono::milliseconds(delay));
     ::kill(child.Pid, SIGKILL);
     Wait(child);
+    // A resumed run may finish the rest before its kill: then its checkpoint is gone, rightly.
+    if (!HasCheckpoint()) {
+      const std::string rows = loaded();
+      finished = rows == std::to_string(kRows);
+      if (!finished) ASSERT_EQ(rows, "0") << "rows in the table without a checkpoint to resume from";
+    }
   }
-  const test::TCliRun last = RunToEnd(HasCheckpoint());
-  EXPECT_EQ(last.Status, 0) << last.Stderr;
+  if (!finished) {
+    const test::TCliRun last = RunToEnd(HasCheckpoint());
+    EXPECT_EQ(last.Status, 0) << last.Stderr;
+  }
   ExpectEveryRowOnce();
 }
 
