@@ -338,7 +338,9 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
     if (!HasCheckpoint()) {
       const std::string rows = loaded();
       finished = rows == std::to_string(kRows);
-      if (!finished) ASSERT_EQ(rows, "0") << "rows in the table without a checkpoint to resume from";
+      if (!finished) {
+        ASSERT_EQ(rows, "0") << "rows in the table without a checkpoint to resume from";
+      }
     }
   }
   if (!finished) {
