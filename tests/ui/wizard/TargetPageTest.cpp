@@ -11,11 +11,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
-
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -24,9 +23,9 @@
 #include "app/PelloraSessionObjectFactory.h"
 #include "app/WizardObjectFactory.h"
 #include "base/RttiUtil.h"
-#include "db/TableInfo.h"
 #include "db/DBLogon.h"
 #include "db/DBObjectFactory.h"
+#include "db/TableInfo.h"
 #include "db/UniConnection.h"
 #include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
@@ -35,7 +34,6 @@
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "support/TestDb.h"
-#include "WizardFixture.h"
 #include "tables/TableCreator.h"
 #include "ui/wizard/WizardDlg.h"
 #include "ui/wizard/logic/ConvertWizard.h"
@@ -108,7 +106,8 @@ class TTargetPageTest : public ::testing::Test, public test::TDbWizardMembers {
     ASSERT_TRUE(Wizard->TargetPage()->PageVisible());
   }
   void OpenSmall() {
-    Open("id int primary key, name varchar(40), created_at date", "id,name,created_at\n1,Ann,2024-01-02\n2,Bob,2024-02-03\n");
+    Open("id int primary key, name varchar(40), created_at date",
+         "id,name,created_at\n1,Ann,2024-01-02\n2,Bob,2024-02-03\n");
   }
 
   template <class T>
@@ -129,7 +128,6 @@ class TTargetPageTest : public ::testing::Test, public test::TDbWizardMembers {
     auto* page = dynamic_cast<QWidget*>(Wizard->TargetPage());
     return Target<QComboBox>("cbbUpdateKey")->isVisibleTo(page) && Target<QLabel>("lblUpdateKey")->isVisibleTo(page);
   }
-
 };
 
 TEST_F(TTargetPageTest, ANewFileSelectsItsTableAndMatchesEveryColumn) {
@@ -251,9 +249,10 @@ TEST_F(TTargetPageTest, CreateNewTableMakesTheTableOfTheFileAndMatchesEveryColum
 TEST_F(TTargetPageTest, NextCommitsTheMapOfTheOrdersExample) {
   ASSERT_TRUE(Ready);
   const std::string text = OrdersExample();
-  Open("order_id INT PRIMARY KEY, order_date DATE NOT NULL, customer VARCHAR(80) NOT NULL, "
-       "amount DECIMAL(12,2) NULL, note VARCHAR(200) NULL",
-       text);
+  Open(
+      "order_id INT PRIMARY KEY, order_date DATE NOT NULL, customer VARCHAR(80) NOT NULL, "
+      "amount DECIMAL(12,2) NULL, note VARCHAR(200) NULL",
+      text);
   ASSERT_EQ(Grid()->rowCount(), 5);
   Target<QComboBox>("cbbLoadType")->setCurrentText("Upsert");
   auto* key = Target<QComboBox>("cbbUpdateKey");
@@ -293,7 +292,8 @@ TEST_F(TTargetPageTest, ASessionLoadsOntoReorderedColumnsByName) {
     const char* Field;
     const char* Format;
     const char* NullIf;
-  } expected[] = {{"created_at", "created_at", "%Y-%m-%d", "NULL"}, {"id", "id", "", "NULL"}, {"name", "name", "", "NA"}};
+  } expected[] = {
+      {"created_at", "created_at", "%Y-%m-%d", "NULL"}, {"id", "id", "", "NULL"}, {"name", "name", "", "NA"}};
   for (int row = 0; row < 3; ++row) {
     SCOPED_TRACE(row);
     const auto& e = expected[row];
@@ -304,6 +304,33 @@ TEST_F(TTargetPageTest, ASessionLoadsOntoReorderedColumnsByName) {
     EXPECT_EQ(Grid()->index(row, kInclude).data(Qt::CheckStateRole).toInt(), Qt::Checked);
   }
   EXPECT_EQ(Target<QComboBox>("cbbDestTable")->currentText().toStdString(), Table);
+}
+
+// A session saved without its own column map lists its fields by position; loading it must keep
+// their formats, not propose new ones from the sample (03/01 reads as March as well as January).
+TEST_F(TTargetPageTest, AnUnmappedSessionKeepsItsDateFormatsAndNullTexts) {
+  ASSERT_TRUE(Ready);
+  Open("id int primary key, day date, note varchar(20)", "id,day,note\n1,03/01/2026,a\n2,04/02/2026,b\n");
+  Next();
+  const std::string session = Dir.File("unmapped.ldr");
+  Wizard->Session().SaveToFile(session);
+  {
+    TMyIniFile ini(session);
+    ini.WriteString("Load", "MapColumns", "0");
+    ini.DeleteKey("Load", "Columns");
+    ini.DeleteKey("Load", "SelectedColumnNames");
+    ini.WriteString("Load", "DestFields", "id#int##|day#date#%d/%m/%Y#|note#varchar(20)##N/A");
+  }
+  NewWizard();
+  Wizard->Configuration().LoadSessionFile(session);
+  ASSERT_EQ(Grid()->rowCount(), 3);
+  EXPECT_EQ(Cell(1, 3), "%d/%m/%Y");
+  EXPECT_EQ(Cell(2, 4), "N/A");
+  Next();
+  ASSERT_TRUE(Wizard->SummaryPage()->PageVisible());
+  Wizard->Session().SaveToFile(session);
+  EXPECT_EQ(TMyIniFile(session).ReadString("Load", "DestFields", ""),
+            "id#int(11)##|day#date#%d/%m/%Y#|note#varchar(20)##N/A");
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,9 @@ TTableFieldMapView* TTableFieldMapController::MapView() const { return static_ca
 
 TTableDestOptions* TTableFieldMapController::Dest() const { return dynamic_cast<TTableDestOptions*>(Options()); }
 
-void TTableFieldMapController::SetSourceSetOptions(TObject* options) { FSource = dynamic_cast<TSourceOptions*>(options); }
+void TTableFieldMapController::SetSourceSetOptions(TObject* options) {
+  FSource = dynamic_cast<TSourceOptions*>(options);
+}
 
 void TTableFieldMapController::InitUI() {
   SetView(PackageAs<TFieldMapUIPackage>(Package(), "TPartUIPackage", "TFieldMapUIPackage").CreateView());
@@ -119,13 +122,19 @@ void TTableFieldMapController::DoLoadSessionOptions() {
   if (view->HasMapColumnsCheck()) view->SetMapColumnsChecked(FSource->MapColumns);
   FillRows();
   FillFieldList();
-  if (!FSource->MapColumns) {
+  std::vector<int> selected;
+  if (FSource->MapColumns) {
+    FSource->SyncSelectedColumns();
+    for (const std::string& index : FSource->SelectedColumns) selected.push_back(std::stoi(index));
+  } else if (view->HasMapColumnsCheck() || dest->MappedFields.empty()) {
     AutoMatch();
     return;
+  } else {
+    // Unmapped sessions load their fields by position. This page saves what it shows, so a
+    // proposal here would replace the session's own date formats and NULL texts.
+    const std::size_t count = std::min(FSource->SourceColumns.size(), dest->MappedFields.size());
+    for (std::size_t i = 0; i < count; ++i) selected.push_back(static_cast<int>(i));
   }
-  FSource->SyncSelectedColumns();
-  std::vector<int> selected;
-  for (const std::string& index : FSource->SelectedColumns) selected.push_back(std::stoi(index));
   std::vector<TFieldMapItem> items;
   for (const std::string& field : dest->MappedFields) {
     items.push_back({field, dest->DateFormats.Value(field), dest->NullIfValues.Value(field)});
