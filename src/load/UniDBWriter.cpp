@@ -177,6 +177,10 @@ void TUniDBWriter::AfterWork() {
       try {
         TUniConnection* connection = Writer.Connection();
         if (connection != nullptr) connection->SetCommitJournal(nullptr);
+      } catch (const std::exception& e) {
+        TLog::GetGlobal().Error(std::string("Rolling back the open transaction failed: ") + e.what());
+      }
+      try {
         Writer.RestoreSessionMode();
       } catch (const std::exception& e) {
         TLog::GetGlobal().Error(std::string("Restoring the SQL mode failed: ") + e.what());
