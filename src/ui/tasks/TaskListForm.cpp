@@ -94,6 +94,8 @@ void TTaskListForm::Refresh() {
                                             QString::fromStdString(TaskStatusText(task.Status)),
                                             QString::fromStdString(task.Creator)});
     row->setIcon(0, icon);
+    // The columns keep their fixed widths: a cut-off text is read whole from its tooltip.
+    for (int column = 0; column < row->columnCount(); ++column) row->setToolTip(column, row->text(column));
   }
   UpdateActions();
 }

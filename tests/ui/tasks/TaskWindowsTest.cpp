@@ -156,6 +156,9 @@ TEST_F(TaskWindowsTest, ListShowsTasksEnablesBySelectionRunsAndDeletesPastAFailu
   EXPECT_EQ(list->topLevelItem(0)->text(2), "Never");
   EXPECT_EQ(list->topLevelItem(1)->text(2), "Mon 2026-12-14 09:00:00 UTC");
   EXPECT_EQ(list->topLevelItem(1)->text(4), "Has not run");
+  // The fixed widths cut long schedules and times: each cell's tooltip holds its whole text.
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(1), list->topLevelItem(1)->text(1));
+  EXPECT_EQ(list->topLevelItem(1)->toolTip(2), "Mon 2026-12-14 09:00:00 UTC");
   struct Case {
     std::vector<int> Rows;
     bool Properties, RunDelete;
