@@ -62,9 +62,7 @@ class ClusterFixture : public ::testing::Test {
     for (int node = 0; node < kNodes; ++node) {
       Nodes.push_back(std::make_unique<TUniConnection>());
       Configure(*Nodes.back(), node);
-      Nodes.back()->Connect();
-      // Reads wait until the node has applied everything committed anywhere before them.
-      Nodes.back()->ExecSQL("set session wsrep_sync_wait = 1");
+      Node(node);
     }
   }
 
@@ -83,7 +81,16 @@ class ClusterFixture : public ::testing::Test {
     connection.SetDatabase(Cluster.Schema);
   }
 
-  TUniConnection& Node(int node) { return *Nodes[static_cast<std::size_t>(node)]; }
+  // The connection to a node, opened again when it was closed (the node was stopped).
+  TUniConnection& Node(int node) {
+    TUniConnection& connection = *Nodes[static_cast<std::size_t>(node)];
+    if (!connection.Connected()) {
+      connection.Connect();
+      // Reads wait until the node has applied everything committed anywhere before them.
+      connection.ExecSQL("set session wsrep_sync_wait = 1");
+    }
+    return connection;
+  }
 
   // The [TargetDB] section of a session that loads through one node.
   std::string TargetDB(int node) const {
@@ -94,12 +101,7 @@ class ClusterFixture : public ::testing::Test {
 
   // What one node holds of a table: its row count and a checksum over its rows in key order.
   std::string NodeChecksum(int node, const std::string& table, const std::string& columns) {
-    TUniConnection& connection = Node(node);
-    if (!connection.Connected()) {
-      connection.Connect();
-      connection.ExecSQL("set session wsrep_sync_wait = 1");
-    }
-    return Scalar(connection, "select concat(count(*), '/', coalesce(sum(crc32(concat_ws('|', " + columns +
+    return Scalar(Node(node), "select concat(count(*), '/', coalesce(sum(crc32(concat_ws('|', " + columns +
                                   "))), 0)) from `" + table + "`");
   }
 

@@ -92,13 +92,15 @@ TEST_F(ClusterLoadTest, AppendAndBatchedUpsertLeaveTheSameRowsOnEveryNode) {
 // The node the load writes to stops: the item fails naming the lost connection and the rows
 // committed, which the other nodes hold exactly once; the node rejoins with the same rows.
 TEST_F(ClusterLoadTest, ANodeStoppedMidLoadFailsTheItemWithItsCommittedRowsOnTheOthers) {
-  constexpr int kRows = 40000;
+  constexpr int kRows = 20000;
   constexpr int kStopped = 2;
   const std::string data = DataFile(kRows);
   const test::TScopedTable table(Node(0), "cluster", kColumns);
   // Each row waits a little in the server, so the load is still running when its node stops.
   Node(0).ExecSQL("create trigger `" + table.Name() + "_slow` before insert on `" + table.Name() +
                   "` for each row set new.name = if(sleep(0.0002) = 0, new.name, new.name)");
+  // Small packets make the load commit every few hundred rows (the node's setting ends with it).
+  Node(kStopped).ExecSQL("set global max_allowed_packet = 65536");
   const test::TCliChild child = test::StartCli(Args(Session(data, table.Name(), 0, kStopped)), Dir.Path());
   const std::string count = "select count(*) from `" + table.Name() + "`";
   for (int i = 0; i < 6000 && test::Scalar(Node(0), count) == "0"; ++i) {
@@ -113,10 +115,13 @@ TEST_F(ClusterLoadTest, ANodeStoppedMidLoadFailsTheItemWithItsCommittedRowsOnThe
   EXPECT_EQ(run.Status, 1) << run.Stderr;
   EXPECT_THAT(run.Stderr, HasSubstr("Connecting again failed 3 times"));
   std::smatch committed;
-  ASSERT_TRUE(std::regex_search(run.Stderr, committed, std::regex("Rows committed: ([0-9]+);"))) << run.Stderr;
+  ASSERT_TRUE(std::regex_search(run.Stderr, committed,
+                                std::regex("Rows committed: ([0-9]+); the row to resume from: ([0-9]+)")))
+      << run.Stderr;
   const int rows = std::stoi(committed[1].str());
   EXPECT_GT(rows, 0);
   EXPECT_LT(rows, kRows);
+  EXPECT_EQ(std::stoi(committed[2].str()), rows + 1);  // no row rejected: every row before it is committed
   for (int node = 0; node < kNodes; ++node) {
     SCOPED_TRACE(node);
     EXPECT_EQ(test::Scalar(Node(node), count), committed[1].str());
