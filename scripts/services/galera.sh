@@ -101,7 +101,7 @@ log-error=$d/error.log
 user=$(os_user)
 skip-name-resolve
 innodb-buffer-pool-size=${CORVINA_CLUSTER_POOL:-96M}
-innodb-log-file-size=48M
+innodb-log-file-size=16M
 innodb-autoinc-lock-mode=2
 innodb-flush-log-at-trx-commit=0
 max-connections=100
