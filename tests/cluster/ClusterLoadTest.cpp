@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <thread>
@@ -93,34 +94,38 @@ TEST_F(ClusterLoadTest, AppendAndBatchedUpsertLeaveTheSameRowsOnEveryNode) {
 // committed, which the other nodes hold exactly once; the node rejoins with the same rows.
 TEST_F(ClusterLoadTest, ANodeStoppedMidLoadFailsTheItemWithItsCommittedRowsOnTheOthers) {
   constexpr int kRows = 20000;
+  constexpr int kBlocked = 15000;
   constexpr int kStopped = 2;
   const std::string data = DataFile(kRows);
   const test::TScopedTable table(Node(0), "cluster", kColumns);
-  // Each row waits a little in the server, so the load is still running when its node stops.
-  Node(0).ExecSQL("create trigger `" + table.Name() + "_slow` before insert on `" + table.Name() +
-                  "` for each row set new.name = if(sleep(0.0002) = 0, new.name, new.name)");
   // Small packets make the load commit every few hundred rows (the node's setting ends with it).
   Node(kStopped).ExecSQL("set global max_allowed_packet = 65536");
+  // A row inserted by another session and not committed: the load waits there until its node stops.
+  Node(kStopped).StartTransaction();
+  Node(kStopped).ExecSQL("insert into `" + table.Name() + "` values (" + std::to_string(kBlocked) +
+                         ", 'blocker', 0, '2026-03-01')");
   const test::TCliChild child = test::StartCli(Args(Session(data, table.Name(), 0, kStopped)), Dir.Path());
   const std::string count = "select count(*) from `" + table.Name() + "`";
   for (int i = 0; i < 6000 && test::Scalar(Node(0), count) == "0"; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   ASSERT_NE(test::Scalar(Node(0), count), "0") << "the load committed nothing";
-  Nodes[kStopped]->Disconnect();
   NodeService("halt", kStopped);
+  Nodes[kStopped]->Disconnect();  // the blocker's session ended with its node
   const test::TCliRun run = test::WaitCli(child);
   NodeService("revive", kStopped);
 
   EXPECT_EQ(run.Status, 1) << run.Stderr;
   EXPECT_THAT(run.Stderr, HasSubstr("Connecting again failed 3 times"));
+  // No row is blamed for the node going away.
+  EXPECT_FALSE(std::filesystem::exists(Dir.File("rows_bad.txt")));
   std::smatch committed;
   ASSERT_TRUE(std::regex_search(run.Stderr, committed,
                                 std::regex("Rows committed: ([0-9]+); the row to resume from: ([0-9]+)")))
       << run.Stderr;
   const int rows = std::stoi(committed[1].str());
   EXPECT_GT(rows, 0);
-  EXPECT_LT(rows, kRows);
+  EXPECT_LT(rows, kBlocked);
   EXPECT_EQ(std::stoi(committed[2].str()), rows + 1);  // no row rejected: every row before it is committed
   for (int node = 0; node < kNodes; ++node) {
     SCOPED_TRACE(node);
