@@ -180,8 +180,14 @@ void TOneByOneExecutor::CommitOpenRows(TUniConnection& connection) {
         throw Error(e.what() + LoseOpenRows("their commit failed"));
       }
       TLog::GetGlobal().Info("The rows since the last commit run again: " + std::string(e.what()));
-      connection.Rollback();
-      connection.StartTransaction();
+      try {
+        connection.Rollback();
+        connection.StartTransaction();
+      } catch (const TDBError& lost) {
+        if (!lost.ConnectionLost()) throw;
+        FOpenRows.clear();
+        throw TWriteInterrupted(lost.what(), true);
+      }
       failedAgain = e.what() + RunOpenRowsAgain();
       if (FOpenRows.size() == open.size()) failedAgain.clear();
     }

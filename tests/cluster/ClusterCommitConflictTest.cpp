@@ -81,6 +81,7 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
     }
     ASSERT_EQ(test::Scalar(watcher, idle), "1") << "the rows were not written";
     Node(1).ExecSQL("update `" + table.Name() + "` set v = 'other' where id = 5");
+    ASSERT_EQ(test::Scalar(Node(1), "select row_count()"), "1");
 
     EXPECT_NO_THROW(writer.Flush());
     writer.AfterWork();

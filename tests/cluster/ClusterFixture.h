@@ -86,8 +86,8 @@ class ClusterFixture : public ::testing::Test {
     TUniConnection& connection = *Nodes[static_cast<std::size_t>(node)];
     if (!connection.Connected()) {
       connection.Connect();
-      // Reads wait until the node has applied everything committed anywhere before them.
-      connection.ExecSQL("set session wsrep_sync_wait = 1");
+      // Statements wait until the node has applied everything committed anywhere before them.
+      connection.ExecSQL("set session wsrep_sync_wait = 15");
     }
     return connection;
   }
