@@ -94,7 +94,8 @@ class ClusterFixture : public ::testing::Test {
 
   // The [TargetDB] section of a session that loads through one node.
   std::string TargetDB(int node) const {
-    return "[TargetDB]\r\nServer=" + Cluster.Host + "\r\nPort=" + std::to_string(Cluster.Ports[static_cast<std::size_t>(node)]) +
+    return "[TargetDB]\r\nServer=" + Cluster.Host +
+           "\r\nPort=" + std::to_string(Cluster.Ports[static_cast<std::size_t>(node)]) +
            "\r\nUsername=" + Cluster.User + "\r\nPassword=" + Cluster.Password +
            "\r\nPasswordEncrypted=0\r\nDatabase=" + Cluster.Schema + "\r\nUseSSH=0\r\n";
   }

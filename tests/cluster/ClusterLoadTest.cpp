@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "cli/CliRunner.h"
 #include "ClusterFixture.h"
+#include "cli/CliRunner.h"
 
 namespace corvina {
 namespace {
@@ -35,24 +35,22 @@ class ClusterLoadTest : public test::ClusterFixture {
   }
   // Rows of the table that hold exactly what DataFile wrote for their id.
   std::string RowsAsInFile(int node, const std::string& table) {
-    return test::Scalar(Node(node), "select count(*) from `" + table +
-                                        "` where name = concat('customer ', id) and amount = id % 1000 + (id % 10) / 10 "
-                                        "and day = makedate(2026, 59 + id % 28 + 1)");
+    return test::Scalar(Node(node),
+                        "select count(*) from `" + table +
+                            "` where name = concat('customer ', id) and amount = id % 1000 + (id % 10) / 10 "
+                            "and day = makedate(2026, 59 + id % 28 + 1)");
   }
   std::string Session(const std::string& data, const std::string& table, int loadType, int node) const {
-    return Dir.Write("load.ldr", "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" +
-                                     data +
-                                     "\r\nSourceEncodingName=Auto Detect\r\nTxtStartRow=1\r\nSourceDelimiter=,\r\n"
-                                     "SourceQuotedBy=\"\r\nSourceHeader=-1\r\nSourceMultiLine=0\r\nDestSchema=" +
-                                     Cluster.Schema + "\r\nDestTable=" + table +
-                                     "\r\nLoadType=" + std::to_string(loadType) +
-                                     "\r\nUpdateKey=id\r\nDestFields=id#int##|name#varchar(40)##|"
-                                     "amount#decimal(12,2)##|day#date#dd/mm/yyyy#\r\nErrorsToAllow=0\r\n" +
-                                     TargetDB(node));
+    return Dir.Write("load.ldr",
+                     "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + data +
+                         "\r\nSourceEncodingName=Auto Detect\r\nTxtStartRow=1\r\nSourceDelimiter=,\r\n"
+                         "SourceQuotedBy=\"\r\nSourceHeader=-1\r\nSourceMultiLine=0\r\nDestSchema=" +
+                         Cluster.Schema + "\r\nDestTable=" + table + "\r\nLoadType=" + std::to_string(loadType) +
+                         "\r\nUpdateKey=id\r\nDestFields=id#int##|name#varchar(40)##|"
+                         "amount#decimal(12,2)##|day#date#dd/mm/yyyy#\r\nErrorsToAllow=0\r\n" +
+                         TargetDB(node));
   }
-  std::vector<std::string> Args(const std::string& session) const {
-    return {"session=" + session, "logfile=" + Log};
-  }
+  std::vector<std::string> Args(const std::string& session) const { return {"session=" + session, "logfile=" + Log}; }
   std::string Log = Dir.File("job.log");
 };
 
