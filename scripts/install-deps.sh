@@ -9,7 +9,7 @@ packages=(
   zlib1g-dev libzstd-dev libbz2-dev liblzma-dev gzip zstd bzip2 xz-utils
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   clang-14 libfuzzer-14-dev libclang-rt-14-dev
-  mariadb-server mariadb-client openssh-server openssh-client sshpass
+  mariadb-server mariadb-client galera-4 rsync openssh-server openssh-client sshpass
   python3 openssl ca-certificates curl systemd
   qt6-base-dev libqscintilla2-qt6-dev xvfb xauth fonts-dejavu-core locales
 )

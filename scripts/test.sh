@@ -35,6 +35,8 @@ for script in scripts/services/*.sh; do
 done
 
 echo "== tests"
+# Tests of a service that is missing fail here instead of being skipped as on a developer's machine.
+export CI="${CI:-true}"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 echo "== screenshots"

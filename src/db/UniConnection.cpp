@@ -26,6 +26,9 @@ bool TDBError::ConnectionLost() const {
     case CR_SERVER_LOST_EXTENDED:
     case ER_CONNECTION_KILLED:
     case ER_SERVER_SHUTDOWN:
+    // A cluster node outside its cluster (leaving it, stopping, not yet joined) takes no
+    // statement at all: as good as gone.
+    case ER_UNKNOWN_COM_ERROR:
       return true;
     default:
       return false;

@@ -37,7 +37,8 @@ class TDBError : public Error {
  public:
   TDBError(const std::string& message, unsigned errorCode) : Error(message), FErrorCode(errorCode) {}
   unsigned ErrorCode() const { return FErrorCode; }
-  // The connection broke (server gone, lost, killed); the connection is closed already.
+  // The connection broke (server gone, lost, killed, a cluster node out of its cluster); the
+  // connection is closed already.
   bool ConnectionLost() const;
   // A lock wait timed out or a deadlock was found: nothing wrong with the rows themselves.
   bool LockConflict() const;

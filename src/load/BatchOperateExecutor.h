@@ -113,6 +113,9 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
   // Raises TWriteInterrupted when the batches still meet lock conflicts after kLockConflictRuns.
   void RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict);
+  // Lists the failures and commits; a commit refused as a lock conflict runs the open batches
+  // again, kLockConflictRuns times at most.
+  void CommitOrRunAgain(std::vector<TFailure>& failures, std::int32_t base);
   // The open rows are rolled back and forgotten, neither written nor failed.
   void AbandonOpenRows();
   // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists

@@ -44,9 +44,7 @@ void TBatchOperateExecutor::SettleAll() {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
       RunOpenBatchesAgainOrGiveUp(failures, conflict);
     }
-    // Listed before the commit, so a commit journal can record the failed rows with it.
-    ListFailures(failures, base);
-    Connection().Commit();
+    CommitOrRunAgain(failures, base);
   } catch (const ItemError&) {
     AbandonOpenRows();
     throw;
@@ -102,6 +100,29 @@ void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& f
       throw TWriteInterrupted("The rows since the last commit could not be written after " +
                                   std::to_string(kLockConflictRuns) + " attempts: " + conflict,
                               false);
+    }
+  }
+}
+
+// A cluster node may refuse the commit itself as a deadlock (another node's transaction on the
+// same rows was certified first): the transaction is gone, and its batches run again as after a
+// deadlock of a statement.
+void TBatchOperateExecutor::CommitOrRunAgain(std::vector<TFailure>& failures, std::int32_t base) {
+  for (std::int32_t attempt = 1;; ++attempt) {
+    // Listed before the commit, so a commit journal can record the failed rows with it.
+    ListFailures(failures, base);
+    try {
+      Connection().Commit();
+      return;
+    } catch (const TDBError& e) {
+      if (!e.LockConflict()) throw;
+      if (attempt >= kLockConflictRuns) {
+        throw TWriteInterrupted("The rows since the last commit could not be committed after " +
+                                    std::to_string(kLockConflictRuns) + " attempts: " + e.what(),
+                                false);
+      }
+      ResetFailures();
+      RunOpenBatchesAgainOrGiveUp(failures, e.what());
     }
   }
 }

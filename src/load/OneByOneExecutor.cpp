@@ -150,24 +150,51 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
 
 void TOneByOneExecutor::Flush() {
   TUniConnection& connection = Connection();
-  if (connection.InTransaction()) {
-    try {
-      connection.Commit();
-    } catch (const TDBError& e) {
-      ResetFailures();
-      if (e.ConnectionLost()) {
-        FOpenRows.clear();
-        throw TWriteInterrupted(e.what(), true);
-      }
-      throw Error(e.what() + LoseOpenRows("their commit failed"));
-    }
-  }
+  if (connection.InTransaction()) CommitOpenRows(connection);
   FOpenRows.clear();
   try {
     connection.StartTransaction();
   } catch (const TDBError& e) {
     if (e.ConnectionLost()) throw TWriteInterrupted(e.what(), true);
     throw;
+  }
+}
+
+// A cluster node may refuse the commit as a deadlock (another node changed the same rows first):
+// the rows of the transaction run once more in a new one, as after a deadlock of a statement.
+void TOneByOneExecutor::CommitOpenRows(TUniConnection& connection) {
+  const std::vector<TRawRow> open = FOpenRows;
+  std::string failedAgain;
+  for (bool again = false;; again = true) {
+    try {
+      connection.Commit();
+      break;
+    } catch (const TDBError& e) {
+      ResetFailures();
+      if (e.ConnectionLost()) {
+        FOpenRows.clear();
+        throw TWriteInterrupted(e.what(), true);
+      }
+      if (!e.LockConflict() || again) {
+        FOpenRows = open;
+        throw Error(e.what() + LoseOpenRows("their commit failed"));
+      }
+      TLog::GetGlobal().Info("The rows since the last commit run again: " + std::string(e.what()));
+      try {
+        connection.Rollback();
+        connection.StartTransaction();
+      } catch (const TDBError& lost) {
+        if (!lost.ConnectionLost()) throw;
+        FOpenRows.clear();
+        throw TWriteInterrupted(lost.what(), true);
+      }
+      failedAgain = e.what() + RunOpenRowsAgain();
+      if (FOpenRows.size() == open.size()) failedAgain.clear();
+    }
+  }
+  if (!failedAgain.empty()) {
+    FOpenRows.clear();
+    throw Error(failedAgain);
   }
 }
 

@@ -26,7 +26,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   void Begin() override;
   void End() override;
   // Commits the open transaction and starts the next (every CommitInterval rows, and at the end
-  // of each file); when the commit fails, every open row is a failure.
+  // of each file); a commit refused as a deadlock runs the open rows again first, and when the
+  // commit fails otherwise, every open row is a failure.
   void Flush() override;
   void PostRow(std::int32_t row) override;
   void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
@@ -49,6 +50,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   // Runs the rows of a transaction the server rolled back once more; returns the messages of
   // rows that failed again.
   std::string RunOpenRowsAgain();
+  // Commits; a commit refused as a lock conflict runs the open rows once more first.
+  void CommitOpenRows(TUniConnection& connection);
   // Gives up the open rows as failures; returns the text naming them.
   std::string LoseOpenRows(const std::string& why);
   TUniConnection& Connection() const;

@@ -102,8 +102,11 @@ void TUniDBWriter::UseCommitJournal() {
                   "), and this connection cannot complete it: the server does not list prepared transactions "
                   "to this user");
     }
-    TLog::GetGlobal().Info("Commits are made in one phase: the server does not offer two-phase commits to this "
-                           "user, so a run killed during a commit may load that commit's rows again on resume.");
+    const std::string onePhase =
+        "Commits are made in one phase: the server does not offer two-phase commits to this user, so a run killed "
+        "during a commit may load that commit's rows again on resume.";
+    TLog::GetGlobal().Info(onePhase);
+    TLog::GetLogger("cmdline").Info(onePhase);  // the job log: a cluster node never offers them
     return;
   }
   const std::string settled =
