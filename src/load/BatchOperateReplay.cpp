@@ -30,6 +30,19 @@ void TBatchOperateExecutor::SettleAll() {
   const std::int32_t base = FSettled;
   std::vector<TFailure> failures;
   std::string replayError;
+  SettleOpen(failures, replayError, [&] {
+    // Listed before the commit, so a commit journal can record the failed rows with it.
+    ListFailures(failures, base);
+    Connection().Commit();
+  });
+  ForgetOpenRows();
+  if (failures.empty() && replayError.empty()) return;
+  if (!replayError.empty()) ListFailures(failures, base);
+  ReportFailures(failures, replayError);
+}
+
+void TBatchOperateExecutor::SettleOpen(std::vector<TFailure>& failures, std::string& replayError,
+                                       const std::function<void()>& commit) {
   ResetFailures();
   try {
     bool again = false;
@@ -44,9 +57,7 @@ void TBatchOperateExecutor::SettleAll() {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
       RunOpenBatchesAgainOrGiveUp(failures, conflict);
     }
-    // Listed before the commit, so a commit journal can record the failed rows with it.
-    ListFailures(failures, base);
-    Connection().Commit();
+    if (commit) commit();
   } catch (const ItemError&) {
     AbandonOpenRows();
     throw;
@@ -72,10 +83,6 @@ void TBatchOperateExecutor::SettleAll() {
     } catch (const std::exception&) {  // the first error is the one to report
     }
   }
-  ForgetOpenRows();
-  if (failures.empty() && replayError.empty()) return;
-  if (!replayError.empty()) ListFailures(failures, base);
-  Report(failures, replayError);
 }
 
 // A lock conflict is no fault of the rows: the open batches run again in a new transaction, a
@@ -125,6 +132,7 @@ void TBatchOperateExecutor::ForgetOpenRows() {
   NextBuffer(FBuffers[1]);
   FSettled = FPosted;
   FBatchesSinceWait = 0;
+  FSettleWanted = false;
 }
 
 // The running batch, then the filling one, which runs only while the transaction is not to run
@@ -253,9 +261,15 @@ void TBatchOperateExecutor::FailOpenRows(std::vector<TFailure>& failures, const 
   known.reserve(failures.size());
   for (const TFailure& failure : failures) known.push_back(failure.RunRow);
   std::sort(known.begin(), known.end());
-  for (std::int32_t runRow = FSettled; runRow < FPosted; ++runRow) {
-    if (!std::binary_search(known.begin(), known.end(), runRow)) failures.push_back({runRow, message, {}, {}});
-  }
+  const auto fail = [&](const TBatchRows& rows) {
+    for (std::int32_t k = 0; k < rows.Count; ++k) {
+      const std::int32_t runRow = rows.Start + k;
+      if (!std::binary_search(known.begin(), known.end(), runRow)) failures.push_back({runRow, message, {}, {}});
+    }
+  };
+  for (const TBatchRows& rows : FExecuted) fail(rows);
+  if (FRunning != nullptr) fail(FRunning->Rows);
+  fail(FBuffers[FFill].Rows);
 }
 
 std::string TBatchOperateExecutor::LiteralRow(const std::string& rowTemplate, const TBatchRows& rows,
@@ -295,21 +309,6 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
       failures.push_back({rows.Start + k, e.what(), statement, values()});
     }
   }
-}
-
-void TBatchOperateExecutor::ListFailures(std::vector<TFailure>& failures, std::int32_t base) {
-  std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
-  for (const TFailure& failure : failures) AddFailure(failure.RunRow - base, failure.ValueList);
-}
-
-void TBatchOperateExecutor::Report(const std::vector<TFailure>& failures, const std::string& replayError) {
-  std::vector<std::string> numbers;
-  for (const TFailure& failure : failures) {
-    RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
-    numbers.push_back(std::to_string(failure.RunRow + 1));
-  }
-  if (!replayError.empty()) throw Error(replayError);
-  throw Error("Write error at index: " + CappedList(numbers, " "));
 }
 
 }  // namespace corvina
