@@ -72,7 +72,15 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // Settles every open row up to the commit, which commit runs (nothing: the caller commits).
   // Failures get their run row numbers; when the transaction failed whole, replayError holds why
   // and it is rolled back. An interruption abandons the open rows and raises TWriteInterrupted.
-  void SettleOpen(std::vector<TFailure>& failures, std::string& replayError, const std::function<void()>& commit);
+  // With runAgainAfter (a lock conflict's message) every open batch runs again at once.
+  void SettleOpen(std::vector<TFailure>& failures, std::string& replayError, const std::function<void()>& commit,
+                  const std::string& runAgainAfter = {});
+  // A lane's lock conflict from its last SettleOpen (empty: none): another connection of the load
+  // may hold the lock until their common commit, so the lane does not run its batches again.
+  const std::string& Conflict() const { return FConflict; }
+  // Takes over the open rows of another lane, whose transaction is rolled back, to run them with
+  // its own in the load's order (SettleOpen with runAgainAfter).
+  void TakeOpenRows(TBatchOperateExecutor& other);
   // The open rows are rolled back and forgotten, neither written nor failed.
   void AbandonOpenRows();
   // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists
@@ -149,6 +157,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   bool FOverlap = true;
   bool FLane = false;
   bool FSettleWanted = false;
+  std::string FConflict;
+  bool FDeferConflicts = false;  // a lane's lock conflict is its owner's to resolve
   bool FUseSavepoints = false;  // a batch of the run has failed, or the transaction is not ours alone
   // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;

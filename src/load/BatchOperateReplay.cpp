@@ -42,20 +42,29 @@ void TBatchOperateExecutor::SettleAll() {
 }
 
 void TBatchOperateExecutor::SettleOpen(std::vector<TFailure>& failures, std::string& replayError,
-                                       const std::function<void()>& commit) {
+                                       const std::function<void()>& commit, const std::string& runAgainAfter) {
   ResetFailures();
+  FConflict.clear();
   try {
-    bool again = false;
-    std::string conflict;
-    try {
-      again = SettleBatches(failures, conflict);
-    } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
-      again = true;
-      if (e.LockConflict()) conflict = e.what();
+    bool again = !runAgainAfter.empty();
+    std::string conflict = runAgainAfter;
+    if (!again) {
+      try {
+        again = SettleBatches(failures, conflict);
+      } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
+        again = true;
+        if (e.LockConflict()) conflict = e.what();
+      }
     }
+    FDeferConflicts = FLane && runAgainAfter.empty();
     if (again) {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
+      if (FDeferConflicts && !conflict.empty()) {
+        FConflict = conflict;
+        return;
+      }
       RunOpenBatchesAgainOrGiveUp(failures, conflict);
+      if (!FConflict.empty()) return;
     }
     if (commit) commit();
   } catch (const ItemError&) {
@@ -98,6 +107,10 @@ void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& f
       RunOpenBatchesAgain(failures);
       return;
     } catch (const TTransactionLost& e) {
+      if (e.LockConflict() && FDeferConflicts) {
+        FConflict = e.what();
+        return;
+      }
       if (!e.LockConflict()) {
         FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
         Connection().Rollback();
@@ -111,6 +124,29 @@ void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& f
                               false);
     }
   }
+}
+
+void TBatchOperateExecutor::TakeOpenRows(TBatchOperateExecutor& other) {
+  other.WaitRunning();
+  try {
+    TUniConnection& connection = other.Connection();
+    if (connection.Connected()) connection.Rollback();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
+  }
+  if (other.FRunning != nullptr) {
+    other.KeepRows(*other.FRunning);
+    other.FRunning = nullptr;
+  }
+  if (other.Filling().Rows.Count > 0) other.KeepRows(other.Filling());
+  for (TBatchRows& rows : other.FExecuted) {
+    FExecutedBytes += rows.RawArena.size();
+    FExecuted.push_back(std::move(rows));
+  }
+  other.FExecuted.clear();
+  other.ForgetOpenRows();
+  std::sort(FExecuted.begin(), FExecuted.end(),
+            [](const TBatchRows& a, const TBatchRows& b) { return a.Start < b.Start; });
 }
 
 void TBatchOperateExecutor::AbandonOpenRows() {

@@ -17,7 +17,25 @@ namespace corvina {
 TParallelBatchExecutor::TParallelBatchExecutor(std::vector<TUniConnection*> helpers, TArrayBinding binding)
     : FHelpers(std::move(helpers)), FArrayBinding(binding) {}
 
-TParallelBatchExecutor::~TParallelBatchExecutor() = default;
+namespace {
+// Seconds a connection of a parallel load waits for a lock: a lock of another connection of the
+// same load is held until their common commit, so waiting longer gains nothing.
+constexpr const char* kLaneLockWait = "1";
+}  // namespace
+
+TParallelBatchExecutor::~TParallelBatchExecutor() {
+  TUniConnection* first = FLanes.empty() ? nullptr : FLanes.front().Connection;
+  FLanes.clear();  // each connection's running batch finishes and its open rows are rolled back
+  try {
+    if (first != nullptr && first->Connected() && !FLockWait.empty()) SetLockWait(*first, FLockWait);
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Error(std::string("TParallelBatchExecutor: restoring the lock wait failed: ") + e.what());
+  }
+}
+
+void TParallelBatchExecutor::SetLockWait(TUniConnection& connection, const std::string& seconds) {
+  connection.ExecSQL("set session innodb_lock_wait_timeout = " + seconds);
+}
 
 void TParallelBatchExecutor::Begin() {
   if (Query() == nullptr || Query()->Connection() == nullptr) throw Error("TParallelBatchExecutor: no connection");
@@ -41,6 +59,20 @@ void TParallelBatchExecutor::Begin() {
     executor.Begin();
   }
   SetBatchSize(FLanes.front().Executor->BatchSize());
+  FLockWait.clear();
+  try {
+    TUniQuery wait(FLanes.front().Connection);
+    wait.SetSQL("select @@session.innodb_lock_wait_timeout");
+    wait.Open();
+    const std::string seconds = wait.Eof() ? std::string() : wait.Fields(0).AsString();
+    wait.Close();
+    if (!seconds.empty()) {
+      for (TLane& lane : FLanes) SetLockWait(*lane.Connection, kLaneLockWait);
+      FLockWait = seconds;
+    }
+  } catch (const TDBError& e) {
+    if (e.ConnectionLost()) throw;  // a server without the setting waits as it does
+  }
   FCurrent = 0;
   FPosted = 0;
   FSettled = 0;
@@ -49,7 +81,10 @@ void TParallelBatchExecutor::Begin() {
 void TParallelBatchExecutor::End() {
   if (FPosted > FSettled) SettleAll();
   for (TLane& lane : FLanes) lane.Executor->End();
+  TUniConnection& first = *FLanes.front().Connection;
   FLanes.clear();
+  if (!FLockWait.empty() && first.Connected()) SetLockWait(first, FLockWait);
+  FLockWait.clear();
 }
 
 void TParallelBatchExecutor::Flush() {
@@ -111,6 +146,19 @@ void TParallelBatchExecutor::SettleAll() {
     failures.insert(failures.end(), own.begin(), own.end());
     if (replayError.empty()) replayError = error;
   }
+  std::string conflict;
+  for (const TLane& lane : FLanes) {
+    if (conflict.empty()) conflict = lane.Executor->Conflict();
+  }
+  if (!interrupted && !itemError && !conflict.empty()) {
+    try {
+      RunAgainOnOne(conflict, failures, replayError);
+    } catch (const TWriteInterrupted& e) {
+      interrupted = e;
+    } catch (const ItemError&) {
+      itemError = std::current_exception();
+    }
+  }
   if (interrupted || itemError) {
     // The rows since the last commit are given up on every connection, so they run again (or
     // the run ends) from one position.
@@ -125,6 +173,23 @@ void TParallelBatchExecutor::SettleAll() {
   FSettled = FPosted;
   if (failures.empty() && replayError.empty()) return;
   ReportFailures(failures, replayError);
+}
+
+void TParallelBatchExecutor::RunAgainOnOne(const std::string& conflict, std::vector<TRowFailure>& failures,
+                                           std::string& replayError) {
+  // The server's message, without the statement before it.
+  const std::size_t lineEnd = conflict.find_last_of('\n');
+  TLog::GetLogger("cmdline").Info("The connections met on a lock (" +
+                                  (lineEnd == std::string::npos ? conflict : conflict.substr(lineEnd + 1)) +
+                                  "): the rows since the last commit are written again over one connection.");
+  TBatchOperateExecutor& first = *FLanes.front().Executor;
+  for (std::size_t i = 1; i < FLanes.size(); ++i) first.TakeOpenRows(*FLanes[i].Executor);
+  failures.clear();
+  replayError.clear();
+  TUniConnection& connection = *FLanes.front().Connection;
+  if (!FLockWait.empty()) SetLockWait(connection, FLockWait);
+  first.SettleOpen(failures, replayError, nullptr, conflict);
+  if (!FLockWait.empty()) SetLockWait(connection, kLaneLockWait);
 }
 
 void TParallelBatchExecutor::CommitAll() {

@@ -19,6 +19,11 @@ class TUniConnection;
 // numbered in the load's order, and every settling point settles all connections together and
 // commits them as one (with a commit journal: all prepared, recorded, then committed), so what
 // is committed is always every row before one position.
+//
+// Rows of different connections may meet on a unique key, and one connection then waits for
+// another's lock, held until their common commit: the connections wait for locks only a moment,
+// and a lock conflict runs the open rows of all of them again on one connection, in order, with
+// the session's own lock wait (then the result is that of one connection).
 class TParallelBatchExecutor final : public TDBWriteExecutor {
  public:
   // The first connection is the query's; the others write beside it (borrowed).
@@ -50,6 +55,9 @@ class TParallelBatchExecutor final : public TDBWriteExecutor {
   // when that fails.
   void CommitAll();
   void AbandonAll();
+  // A lock conflict: the open rows of every connection run again, in order, on the first one.
+  void RunAgainOnOne(const std::string& conflict, std::vector<TRowFailure>& failures, std::string& replayError);
+  void SetLockWait(TUniConnection& connection, const std::string& seconds);
 
   std::vector<TUniConnection*> FHelpers;
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
@@ -57,6 +65,7 @@ class TParallelBatchExecutor final : public TDBWriteExecutor {
   std::size_t FCurrent = 0;
   std::int32_t FPosted = 0;   // rows posted in the run
   std::int32_t FSettled = 0;  // rows before this one are committed or failed
+  std::string FLockWait;      // the session's lock wait timeout (empty: not changed)
 };
 
 }  // namespace corvina

@@ -121,7 +121,7 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
   }
   if (FStrategy != kBatchOperate || (loadType != "append" && loadType != "replace" && !loadType.empty())) {
     CloseHelpers();
-    TLog::GetGlobal().Info("The rows are written over one connection: " +
+    TLog::GetLogger("cmdline").Info("The rows are written over one connection: " +
                            std::string(FStrategy != kBatchOperate ? "they are written row by row."
                                                                   : "only Append and Replace write over several."));
     return {};
@@ -150,7 +150,7 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
     ids.push_back(helper->ConnectionId());
   }
   main.HelperSessions()->Set(ids);
-  TLog::GetGlobal().Info("The rows are written over " + std::to_string(wanted) + " connections.");
+  TLog::GetLogger("cmdline").Info("The rows are written over " + std::to_string(wanted) + " connections.");
   return helpers;
 }
 
