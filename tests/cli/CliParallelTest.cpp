@@ -1,0 +1,125 @@
+// Loads over several connections against the test server: the table, the counters and the
+// bad-record file are those of one connection, whatever the rows the connections meet on.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <regex>
+#include <string>
+
+#include "CliDbFixture.h"
+
+namespace corvina {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr int kRows = 12000;
+
+class CliParallelTest : public test::CliDbFixture {
+ protected:
+  // Rows whose server rejects some (an amount out of range, a day that does not exist) in many
+  // batches, and a few that repeat the key of a row in another batch.
+  std::string Rows(const std::string& name) const {
+    std::string text = "order_id,order_date,customer,amount,note\n";
+    for (int i = 1; i <= kRows; ++i) {
+      const int id = i % 2503 == 0 ? i - 1500 : i;
+      const std::string day = i % 1511 == 0 ? "31/02/2026" : "03/01/2026";
+      const std::string amount = i % 997 == 0 ? "99999999999999" : std::to_string(i % 89) + ".25";
+      text += std::to_string(id) + "," + day + ",customer " + std::to_string(i) + "," + amount + ",note " +
+              std::to_string(i) + "\n";
+    }
+    return Dir.Write(name, text);
+  }
+
+  struct TRun {
+    test::TCliRun Cli;
+    std::string Log;
+    std::string Loaded;    // "N records" of the log
+    std::string Rejected;  // "M rows can not convert" of the log
+  };
+
+  // One session run; extra holds more [Load] keys.
+  TRun Load(const std::string& name, const std::string& table, int loadType, const std::string& extra,
+            const std::vector<std::string>& args = {}, const std::string& errorsToAllow = "50") {
+    std::string load = FileSessionLoad(Rows(name + ".csv"), table, loadType);
+    load.replace(load.find("ErrorsToAllow=50"), 16, "ErrorsToAllow=" + errorsToAllow);
+    const std::string session = Dir.Write(name + ".ldr", load + extra + TargetDBSection());
+    const std::string log = Dir.File(name + ".log");
+    std::vector<std::string> all{"session=" + session, "logfile=" + log};
+    all.insert(all.end(), args.begin(), args.end());
+    TRun run{test::RunCli(all, Dir.Path()), {}, {}, {}};
+    run.Log = test::TempDir::Read(log);
+    std::smatch counts;
+    if (std::regex_search(run.Log, counts, std::regex("(\\d+) records    Elapsed: [^\\r\\n]*?(\\d+) rows can not"))) {
+      run.Loaded = counts[1].str();
+      run.Rejected = counts[2].str();
+    }
+    return run;
+  }
+
+  // The table's rows in key order, as one text.
+  std::string Contents(const std::string& table) {
+    Connection.ExecSQL("set session group_concat_max_len = 64000000");
+    return test::Scalar(Connection, "select md5(group_concat(concat_ws('|', order_id, order_date, customer, "
+                                    "ifnull(amount, 'NULL'), ifnull(note, 'NULL')) order by order_id separator "
+                                    "'\\n')) from `" + table + "`");
+  }
+};
+
+// Append and Replace (of a table holding other rows) over three connections, named by the
+// session or by the argument, against one connection on the same rows.
+TEST_F(CliParallelTest, ThreeConnectionsLeaveWhatOneLeaves) {
+  const test::TScopedTable other(Connection, "cli_par", kColumns);
+  struct TCase {
+    const char* Name;
+    int LoadType;
+    std::string Extra;
+    std::vector<std::string> Args;
+  };
+  const TCase cases[] = {
+      {"append", 0, "Connections=3\r\n", {}},
+      {"replace", 1, "", {"connections=3"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (const std::string& table : {Table->Name(), other.Name()}) {
+      Connection.ExecSQL("truncate table `" + table + "`");
+      Connection.ExecSQL("insert into `" + table + "` values (5, '2020-01-01', 'old five', 1, null), "
+                                                   "(99999, '2020-01-01', 'old', 2, null)");
+    }
+    const TRun one = Load(std::string(c.Name) + "1", Table->Name(), c.LoadType, "");
+    const TRun three = Load(std::string(c.Name) + "3", other.Name(), c.LoadType, c.Extra, c.Args);
+    EXPECT_EQ(one.Cli.Status, 2) << one.Cli.Stderr;
+    EXPECT_EQ(three.Cli.Status, 2) << three.Cli.Stderr;
+    EXPECT_THAT(three.Log, HasSubstr("The rows are written over 3 connections."));
+    EXPECT_EQ(Contents(other.Name()), Contents(Table->Name()));
+    EXPECT_EQ(three.Loaded, one.Loaded);
+    EXPECT_EQ(three.Rejected, one.Rejected);
+    ASSERT_FALSE(one.Loaded.empty()) << one.Log;
+    EXPECT_EQ(std::stoi(one.Loaded) + std::stoi(one.Rejected), kRows);
+    EXPECT_EQ(test::TempDir::Read(Dir.File(std::string(c.Name) + "3_bad.txt")),
+              test::TempDir::Read(Dir.File(std::string(c.Name) + "1_bad.txt")));
+    // Replace empties the table once, before any row is written: the old rows are gone, the
+    // file's rows all there.
+    EXPECT_EQ(test::Scalar(Connection, "select count(*) from `" + other.Name() + "` where customer like 'old%'"),
+              c.LoadType == 1 ? "0" : "2");
+  }
+}
+
+// The error limit ends the load on every connection: what the table holds is what the log
+// counts as loaded, and the rejected rows are those of the bad-record file.
+TEST_F(CliParallelTest, TheErrorLimitStopsEveryConnection) {
+  const TRun run = Load("limit", Table->Name(), 0, "Connections=3\r\n", {}, "4");
+  EXPECT_NE(run.Cli.Status, 0);
+  EXPECT_THAT(run.Log, HasSubstr("Maxinum error count (4) exceeded."));
+  ASSERT_FALSE(run.Loaded.empty()) << run.Log;
+  EXPECT_EQ(Count(), run.Loaded);
+  EXPECT_LT(std::stoi(run.Loaded) + std::stoi(run.Rejected), kRows);
+  const std::string bad = test::TempDir::Read(Dir.File("limit_bad.txt"));
+  // A header line, then a line per rejected row.
+  EXPECT_EQ(std::to_string(std::count(bad.begin(), bad.end(), '\n') - 1), run.Rejected);
+}
+
+}  // namespace
+}  // namespace corvina
