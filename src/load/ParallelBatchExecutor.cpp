@@ -19,8 +19,9 @@ TParallelBatchExecutor::TParallelBatchExecutor(std::vector<TUniConnection*> help
 
 namespace {
 // Seconds a connection of a parallel load waits for a lock: a lock of another connection of the
-// same load is held until their common commit, so waiting longer gains nothing.
-constexpr const char* kLaneLockWait = "1";
+// same load is held until their common commit, so waiting gains nothing (0: not at all; a server
+// that needs a second takes it).
+constexpr const char* kLaneLockWait = "0";
 }  // namespace
 
 TParallelBatchExecutor::~TParallelBatchExecutor() {

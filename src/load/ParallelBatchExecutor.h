@@ -20,10 +20,12 @@ class TUniConnection;
 // commits them as one (with a commit journal: all prepared, recorded, then committed), so what
 // is committed is always every row before one position.
 //
-// Rows of different connections may meet on a unique key, and one connection then waits for
-// another's lock, held until their common commit: the connections wait for locks only a moment,
-// and a lock conflict runs the open rows of all of them again on one connection, in order, with
-// the session's own lock wait (then the result is that of one connection).
+// Rows of different connections may meet on a unique key (a key repeated in an Upsert, a
+// duplicate in an Append), and one connection then waits for another's lock, held until their
+// common commit: the connections do not wait for locks, and a lock conflict runs the open rows of
+// all of them again on one connection, batch after batch in the load's order, with the session's
+// own lock wait. Rows that meet on a key are so always written in the order of the source, and
+// the result is that of one connection.
 class TParallelBatchExecutor final : public TDBWriteExecutor {
  public:
   // The first connection is the query's; the others write beside it (borrowed).

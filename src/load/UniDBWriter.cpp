@@ -114,16 +114,13 @@ void TUniDBWriter::RestartWork() {
 
 std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
   const std::int32_t wanted = RequireTableStruct().Connections();
-  const std::string loadType = LowerAscii(RequireTableStruct().LoadType());
   if (wanted <= 1) {
     CloseHelpers();
     return {};
   }
-  if (FStrategy != kBatchOperate || (loadType != "append" && loadType != "replace" && !loadType.empty())) {
+  if (FStrategy != kBatchOperate) {
     CloseHelpers();
-    TLog::GetLogger("cmdline").Info("The rows are written over one connection: " +
-                           std::string(FStrategy != kBatchOperate ? "they are written row by row."
-                                                                  : "only Append and Replace write over several."));
+    TLog::GetLogger("cmdline").Info("The rows are written over one connection: they are written row by row.");
     return {};
   }
   TUniConnection& main = *Connection();

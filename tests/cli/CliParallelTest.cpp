@@ -107,6 +107,32 @@ TEST_F(CliParallelTest, ThreeConnectionsLeaveWhatOneLeaves) {
   }
 }
 
+// Batched Upsert and Update over three connections, with keys repeated in batches far apart,
+// against one connection (whose batches give what row by row gives) on a table holding half the
+// keys.
+TEST_F(CliParallelTest, KeyedLoadsOverThreeConnectionsLeaveWhatOneLeaves) {
+  const test::TScopedTable other(Connection, "cli_par", kColumns);
+  for (const int loadType : {3, 2}) {
+    const std::string name = loadType == 3 ? "upsert" : "update";
+    SCOPED_TRACE(name);
+    for (const std::string& table : {Table->Name(), other.Name()}) {
+      Connection.ExecSQL("truncate table `" + table + "`");
+      Connection.ExecSQL("insert into `" + table + "` select seq * 2, '2020-01-01', concat('old ', seq), seq, null " +
+                         "from seq_1_to_" + std::to_string(kRows / 4));
+    }
+    const TRun one = Load(name + "1", Table->Name(), loadType, "UpdateKey=order_id\r\n");
+    const TRun three = Load(name + "3", other.Name(), loadType, "UpdateKey=order_id\r\n", {"connections=3"});
+    EXPECT_EQ(one.Cli.Status, 2) << one.Cli.Stderr;
+    EXPECT_EQ(three.Cli.Status, 2) << three.Cli.Stderr;
+    EXPECT_THAT(three.Log, HasSubstr(" runs in batches: "));
+    EXPECT_THAT(three.Log, HasSubstr("The rows are written over 3 connections."));
+    EXPECT_EQ(Contents(other.Name()), Contents(Table->Name()));
+    EXPECT_EQ(three.Loaded, one.Loaded);
+    EXPECT_EQ(three.Rejected, one.Rejected);
+    EXPECT_EQ(test::TempDir::Read(Dir.File(name + "3_bad.txt")), test::TempDir::Read(Dir.File(name + "1_bad.txt")));
+  }
+}
+
 // The error limit ends the load on every connection: what the table holds is what the log
 // counts as loaded, and the rejected rows are those of the bad-record file.
 TEST_F(CliParallelTest, TheErrorLimitStopsEveryConnection) {
