@@ -8,6 +8,7 @@
 #include <string>
 
 #include "CliDbFixture.h"
+#include "support/FreePort.h"
 
 namespace corvina {
 namespace {
@@ -130,6 +131,41 @@ TEST_F(CliParallelTest, KeyedLoadsOverThreeConnectionsLeaveWhatOneLeaves) {
     EXPECT_EQ(three.Loaded, one.Loaded);
     EXPECT_EQ(three.Rejected, one.Rejected);
     EXPECT_EQ(test::TempDir::Read(Dir.File(name + "3_bad.txt")), test::TempDir::Read(Dir.File(name + "1_bad.txt")));
+  }
+}
+
+// Connection i logs on to entry i mod count of the server list, the first one too.
+TEST_F(CliParallelTest, EachConnectionGoesToItsEntryOfTheServerList) {
+  const std::string good = Db.Host + ":" + std::to_string(Db.Port);
+  const std::string closed = "127.0.0.1:" + std::to_string(test::UnusedLocalPort());
+  struct TCase {
+    const char* Name;
+    std::string Servers;
+    bool FromArguments;
+    int Status;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"two entries of one server", good + ",localhost:" + std::to_string(Db.Port), false, 2, ""},
+      {"as an argument", good + "," + good, true, 2, ""},
+      {"second entry closed", good + "," + closed, false, 1, "Can't connect to server on '127.0.0.1'"},
+      {"first entry closed", closed + "," + good, false, 1, "Can't connect to server on '127.0.0.1'"},
+      {"entry without a port number", good + ",127.0.0.1:x", false, 1, "has an invalid entry: 127.0.0.1:x"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Connection.ExecSQL("truncate table `" + Table->Name() + "`");
+    const std::string load = FileSessionLoad(OrdersFile(), Table->Name()) + "Connections=2\r\n";
+    std::vector<std::string> args{"logfile=" + Log};
+    if (c.FromArguments) {
+      args = WithLogon({"session=" + Dir.Write("servers.ldr", load), "servers=" + c.Servers});
+    } else {
+      args.push_back("session=" + Dir.Write("servers.ldr", load + TargetDBSection() + "Servers=" + c.Servers + "\r\n"));
+    }
+    const test::TCliRun run = test::RunCli(args, Dir.Path(), PasswordEnv());
+    EXPECT_EQ(run.Status, c.Status) << run.Stderr;
+    EXPECT_EQ(Count(), c.Status == 2 ? "3" : "0");
+    EXPECT_THAT(run.Stderr, HasSubstr(c.Message));
   }
 }
 
