@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Log.h"
+#include "db/SessionList.h"
 #include "db/UniConnection.h"
 
 namespace corvina {

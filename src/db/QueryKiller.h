@@ -3,9 +3,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "db/UniConnection.h"
-
 namespace corvina {
+
+class TSessionList;
+class TUniConnection;
 
 // Ends the statement a run has running on its connection, from the thread that asks for the
 // stop while another thread (the batch worker) waits on the server. The connection's session id
@@ -30,7 +31,7 @@ class TQueryKiller {
  private:
   std::unique_ptr<TUniConnection> FSettings;  // never connected
   std::uint64_t FConnectionId = 0;
-  std::shared_ptr<TUniConnection::TSessionList> FHelpers;
+  std::shared_ptr<TSessionList> FHelpers;
 };
 
 }  // namespace corvina

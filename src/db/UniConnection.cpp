@@ -11,6 +11,7 @@
 #include "base/CommitJournal.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
+#include "db/SessionList.h"
 #include "db/UniQuery.h"
 
 namespace corvina {
@@ -52,7 +53,7 @@ std::uint64_t ParseUnsigned(const char* text, unsigned long length) {
 
 }  // namespace
 
-TUniConnection::TUniConnection() = default;
+TUniConnection::TUniConnection() : FHelperSessions(std::make_shared<TSessionList>()) {}
 
 TUniConnection::~TUniConnection() {
   // Queries may outlive their connection: they are unbound, so they never reach back to it.
@@ -257,16 +258,6 @@ std::string TUniConnection::PrepareWork() {
 void TUniConnection::CommitPrepared(const std::string& xid) { ExecSQL("xa commit '" + xid + "'"); }
 
 void TUniConnection::RollbackPrepared(const std::string& xid) { ExecSQL("xa rollback '" + xid + "'"); }
-
-void TUniConnection::TSessionList::Set(std::vector<std::uint64_t> ids) {
-  const std::scoped_lock lock(FMutex);
-  FIds = std::move(ids);
-}
-
-std::vector<std::uint64_t> TUniConnection::TSessionList::Get() const {
-  const std::scoped_lock lock(FMutex);
-  return FIds;
-}
 
 void TUniConnection::Rollback() {
   if (FOpenXid.empty()) {

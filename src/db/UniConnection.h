@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -54,6 +53,7 @@ std::string SqlErrorText(const std::string& sql, const std::string& message);
 
 class TUniQuery;
 class TCommitJournal;
+class TSessionList;
 
 // One MySQL/MariaDB connection over Connector/C. Always TCP, always utf8mb4, never multi-statement
 // mode. Settings are kept while disconnected and used by the next Connect.
@@ -147,7 +147,6 @@ class TUniConnection {
 
   // Sessions of other connections writing for this one's load: a stop ends their statements too.
   // Shared with a query killer, which reads the list from another thread.
-  class TSessionList;
   std::shared_ptr<TSessionList> HelperSessions() const { return FHelperSessions; }
 
   // The socket of the open connection (-1 when closed), taken by the owner of a worker that may
@@ -201,17 +200,7 @@ class TUniConnection {
   std::vector<TUniQuery*> FQueries;  // borrowed
   TCommitJournal* FJournal = nullptr;  // borrowed
   std::string FOpenXid;                // the XA transaction open on this connection
-  std::shared_ptr<TSessionList> FHelperSessions = std::make_shared<TSessionList>();
-};
-
-class TUniConnection::TSessionList {
- public:
-  void Set(std::vector<std::uint64_t> ids);
-  std::vector<std::uint64_t> Get() const;
-
- private:
-  mutable std::mutex FMutex;
-  std::vector<std::uint64_t> FIds;
+  std::shared_ptr<TSessionList> FHelperSessions;
 };
 
 // Rolls back when it is left without Commit (an exception passing through).

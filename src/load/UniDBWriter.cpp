@@ -5,6 +5,7 @@
 #include "base/Log.h"
 #include "base/TextUtil.h"
 #include "db/PreparedTransactions.h"
+#include "db/SessionList.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/BatchWorker.h"
