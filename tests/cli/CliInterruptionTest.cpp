@@ -153,6 +153,22 @@ class CliInterruptionTest : public ::testing::Test {
     return {};
   }
 
+  // SIGTERM once the program inserts: it ends with status 1, "Stopped", then one line of what the
+  // table holds (which it does) and what was rolled back.
+  void StopWhileInserting() {
+    const TChild child = Start();
+    WaitForInsert();
+    ::kill(child.Pid, SIGTERM);
+    const test::TCliRun stopped = Wait(child);
+    EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
+    const std::string log = test::TempDir::Read(Log);
+    std::smatch counts;
+    ASSERT_TRUE(
+        std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
+        << log;
+    EXPECT_EQ(counts[1].str(), test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"));
+  }
+
   void ExpectEveryRowOnce() {
     if (!Connection.Connected()) Connection.Connect();
     EXPECT_EQ(test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"), std::to_string(kRows));
@@ -282,19 +298,8 @@ TEST_F(CliInterruptionTest, AServerThatStaysAwayFailsTheJobWhichResumesOnceItIsB
 // SIGTERM ends the run at the next row with the row to resume from; a resume is refused for a
 // Replace and for a changed source, and a run without resume warns that rows may load twice.
 TEST_F(CliInterruptionTest, AStopSignalEndsTheRunCleanlyAndTheRunResumesFromItsCheckpoint) {
-  const TChild child = Start();
-  WaitForInsert();
-  ::kill(child.Pid, SIGTERM);
-  const test::TCliRun stopped = Wait(child);
-  EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
-  const std::string log = test::TempDir::Read(Log);
-  // "Stopped", then one line of what the table holds and what was rolled back.
-  std::smatch counts;
-  ASSERT_TRUE(
-      std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
-      << log;
+  StopWhileInserting();
   const std::string count = test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`");
-  EXPECT_EQ(counts[1].str(), count);
   EXPECT_LT(std::stoi(count), kRows);
 
   WriteSession(1);  // Replace
@@ -380,16 +385,7 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
 // committed, and the resume loads the rest once.
 TEST_F(CliInterruptionTest, AStopEndsEveryConnectionAndTheRunResumesOnce) {
   Connections = 3;
-  const TChild child = Start();
-  WaitForInsert();
-  ::kill(child.Pid, SIGTERM);
-  const test::TCliRun stopped = Wait(child);
-  EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
-  const std::string log = test::TempDir::Read(Log);
-  std::smatch counts;
-  ASSERT_TRUE(std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
-      << log;
-  EXPECT_EQ(counts[1].str(), test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"));
+  StopWhileInserting();
   // A KILL QUERY that meets a session while it opens the table can leave the slow trigger marked
   // broken in the server's table cache ("Unknown trigger has an error in its body"); the table is
   // opened afresh for the resume.
