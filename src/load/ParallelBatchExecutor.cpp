@@ -80,6 +80,7 @@ void TParallelBatchExecutor::Begin() {
 }
 
 void TParallelBatchExecutor::End() {
+  if (FLanes.empty()) return;
   if (FPosted > FSettled) SettleAll();
   for (TLane& lane : FLanes) lane.Executor->End();
   TUniConnection& first = *FLanes.front().Connection;

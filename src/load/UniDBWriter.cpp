@@ -19,9 +19,6 @@ namespace {
 
 constexpr const char* kStrictMode = "STRICT_TRANS_TABLES";
 
-// The session's SQL mode with strict checking; whether it had to be changed (old: the mode before).
-bool MakeStrict(TUniConnection& connection, std::string& old);
-
 bool HasModeWord(const std::string& mode, const std::string& word) {
   std::size_t start = 0;
   while (start <= mode.size()) {
@@ -34,12 +31,18 @@ bool HasModeWord(const std::string& mode, const std::string& word) {
   return false;
 }
 
-bool MakeStrict(TUniConnection& connection, std::string& old) {
+std::string SessionMode(TUniConnection& connection) {
   TUniQuery query(&connection);
   query.SetSQL("select @@SESSION.sql_mode");
   query.Open();
-  const std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
+  std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
   query.Close();
+  return mode;
+}
+
+// The session's SQL mode with strict checking; whether it had to be changed (old: the mode before).
+bool MakeStrict(TUniConnection& connection, std::string& old) {
+  const std::string mode = SessionMode(connection);
   if (HasModeWord(mode, kStrictMode) || HasModeWord(mode, "STRICT_ALL_TABLES")) return false;
   const std::string strict = mode.empty() ? std::string(kStrictMode) : mode + "," + kStrictMode;
   connection.ExecSQL("set session sql_mode = '" + connection.EscapeString(strict) + "'");
@@ -141,8 +144,8 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
         helper->SetPort(port);
       }
       helper->Connect();
-      std::string old;
-      MakeStrict(*helper, old);
+      // The same mode as the destination session (strict, and its quoting of literals).
+      helper->ExecSQL("set session sql_mode = '" + helper->EscapeString(SessionMode(main)) + "'");
     }
     helpers.push_back(helper.get());
     ids.push_back(helper->ConnectionId());
