@@ -199,7 +199,7 @@ void TParallelBatchExecutor::CommitAll() {
   std::vector<std::pair<TUniConnection*, std::string>> prepared;
   try {
     if (journal == nullptr) {
-      for (TLane& lane : FLanes) lane.Connection->Commit();
+      for (TLane& lane : FLanes) CommitLane(lane);
       return;
     }
     std::vector<std::string> ids;
@@ -230,6 +230,23 @@ void TParallelBatchExecutor::CommitAll() {
     AbandonAll();
     const auto* database = dynamic_cast<const TDBError*>(&e);
     throw TWriteInterrupted(e.what(), database != nullptr && database->ConnectionLost());
+  }
+}
+
+// Without two phases the connections commit one after the other. A commit that meets a deadlock
+// (on a cluster, a certification failure) lost that connection's work: its batches run again and
+// it commits again, a few times, before the load gives up.
+void TParallelBatchExecutor::CommitLane(TLane& lane) {
+  for (std::int32_t attempt = 1;; ++attempt) {
+    try {
+      lane.Connection->Commit();
+      return;
+    } catch (const TDBError& e) {
+      if (!e.LockConflict() || attempt >= TBatchOperateExecutor::kLockConflictRuns) throw;
+      std::vector<TRowFailure> again;
+      std::string error;
+      lane.Executor->SettleOpen(again, error, nullptr, e.what());
+    }
   }
 }
 

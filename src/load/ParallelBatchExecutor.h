@@ -56,6 +56,7 @@ class TParallelBatchExecutor final : public TDBWriteExecutor {
   // Commits every connection's transaction as one; raises TWriteInterrupted, all rolled back,
   // when that fails.
   void CommitAll();
+  void CommitLane(TLane& lane);
   void AbandonAll();
   // A lock conflict: the open rows of every connection run again, in order, on the first one.
   void RunAgainOnOne(const std::string& conflict, std::vector<TRowFailure>& failures, std::string& replayError);
