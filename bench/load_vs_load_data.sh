@@ -4,6 +4,8 @@
 # same empty table, in the same run. Prints medians and the ratio corvina / LOAD DATA.
 # With bad-every N, corvina also loads a copy of the file in which every Nth row is rejected by
 # the server, and its time is compared with the clean file's.
+# corvina runs with each number of connections of CORVINA_BENCH_CONNECTIONS (default "1 2 4");
+# its peak memory (maximum resident set) is printed with the medians.
 #   bench/load_vs_load_data.sh [rows] [rounds] [bad-every]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -38,13 +40,17 @@ load_data() {
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
 }
 
+connection_counts=${CORVINA_BENCH_CONNECTIONS:-1 2 4}
+
+# corvina [connections]: the seconds; its peak memory in KiB goes to $work/rss.
 corvina() {
   sql "TRUNCATE TABLE bench_orders"
   local start end
   start=$(date +%s.%N)
-  MYSQL_PWD="$CORVINA_TEST_DB_PASSWORD" "$cli" "session=$work/bench.ldr" "server=$CORVINA_TEST_DB_HOST" \
-    "port=$CORVINA_TEST_DB_PORT" "username=$CORVINA_TEST_DB_USER" "database=$CORVINA_TEST_DB_SCHEMA" \
-    "logfile=$work/bench.log" >/dev/null 2>&1 || [ $? -eq 2 ]  # 2: finished with rejected rows
+  MYSQL_PWD="$CORVINA_TEST_DB_PASSWORD" /usr/bin/time -f "%M" -o "$work/rss" "$cli" "session=$work/bench.ldr" \
+    "server=$CORVINA_TEST_DB_HOST" "port=$CORVINA_TEST_DB_PORT" "username=$CORVINA_TEST_DB_USER" \
+    "database=$CORVINA_TEST_DB_SCHEMA" "connections=${1:-1}" "logfile=$work/bench.log" >/dev/null 2>&1 ||
+    [ $? -eq 2 ]  # 2: finished with rejected rows
   end=$(date +%s.%N)
   awk -v a="$start" -v b="$end" 'BEGIN {printf "%.3f\n", b - a}'
 }
@@ -53,18 +59,30 @@ checksum() { sql "SELECT COUNT(*), SUM(amount), SUM(unit_price), MIN(order_date)
 
 median() { sort -g | awk '{a[NR]=$1} END {print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2}'; }
 
-ld_times=() cv_times=()
+ld_times=()
+declare -A cv_times cv_rss
 for r in $(seq 1 "$rounds"); do
   ld_times+=("$(load_data)"); ld_sum=$(checksum)
-  cv_times+=("$(corvina)"); cv_sum=$(checksum)
-  echo "round $r: LOAD DATA ${ld_times[-1]} s, corvina ${cv_times[-1]} s"
+  line="round $r: LOAD DATA ${ld_times[-1]} s"
+  for n in $connection_counts; do
+    t=$(corvina "$n"); cv_sum=$(checksum)
+    [ "$ld_sum" = "$cv_sum" ] || { echo "tables differ: LOAD DATA [$ld_sum] corvina x$n [$cv_sum]" >&2; tail -20 "$work/bench.log" >&2; exit 1; }
+    cv_times[$n]+="$t "; cv_rss[$n]+="$(cat "$work/rss") "
+    line+=", corvina x$n $t s"
+  done
+  echo "$line"
 done
-[ "$ld_sum" = "$cv_sum" ] || { echo "tables differ: LOAD DATA [$ld_sum] corvina [$cv_sum]" >&2; tail -20 "$work/bench.log" >&2; exit 1; }
 ld=$(printf '%s\n' "${ld_times[@]}" | median)
-cv=$(printf '%s\n' "${cv_times[@]}" | median)
-echo "identical tables: $cv_sum"
-awk -v ld="$ld" -v cv="$cv" -v rows="$rows" 'BEGIN {
-  printf "median LOAD DATA %.2f s, corvina %.2f s, ratio corvina/LOAD DATA %.2f (%d rows/s)\n", ld, cv, cv / ld, rows / cv }'
+echo "identical tables: $ld_sum"
+echo "median LOAD DATA $ld s"
+for n in $connection_counts; do
+  t=$(printf '%s\n' ${cv_times[$n]} | median)
+  rss=$(printf '%s\n' ${cv_rss[$n]} | sort -g | tail -1)
+  [ "$n" = "$(echo "$connection_counts" | awk '{print $1}')" ] && cv=$t
+  awk -v ld="$ld" -v cv="$t" -v rows="$rows" -v n="$n" -v rss="$rss" 'BEGIN {
+    printf "connections=%d: median corvina %.2f s, ratio corvina/LOAD DATA %.2f (%d rows/s), peak memory %.1f MiB\n",
+      n, cv, cv / ld, rows / cv, rss / 1024 }'
+done
 
 if [ "$bad_every" -gt 0 ]; then
   python3 bench/gen_orders.py "$rows" "$data" "$bad_every"

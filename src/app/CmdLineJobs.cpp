@@ -21,6 +21,7 @@
 #include "model/SessionFiles.h"
 #include "model/SourceOptions.h"
 #include "model/SourceSetOptions.h"
+#include "model/TableDestOptions.h"
 #include "platform/EventPump.h"
 #include "platform/IniFile.h"
 #include "platform/ScriptFile.h"
@@ -41,9 +42,10 @@ bool IsExistingFile(const std::string& path) {
 
 // The names this program reads; every other name is ignored, with a warning.
 constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff", "import"};
-constexpr const char* kOtherNames[] = {"logfile", "format", "resume", "save", "table", "load_type", "key"};
+constexpr const char* kOtherNames[] = {"logfile", "format", "resume", "save", "table", "load_type", "key",
+                                       "connections"};
 constexpr const char* kConnectionNames[] = {"server", "port", "database", "username", "password", "password_file",
-                                            "unicode"};
+                                            "unicode", "servers"};
 
 bool IsKnownName(const std::string& lowerName) {
   const std::string plain = lowerName.rfind("mysql_", 0) == 0 ? lowerName.substr(6) : lowerName;
@@ -254,7 +256,7 @@ void TDBConvertCmdLineProcessor::RunSession() {
     return;
   }
   TConvertSessionCmdHandler(*SessionObjectFactory(), Console(), Result())
-      .Run(FSessionFile, LogFileName(), ResumeAsked());
+      .Run(FSessionFile, LogFileName(), ResumeAsked(), CmdParams().Value("connections"));
 }
 
 bool TDBConvertCmdLineProcessor::ResumeAsked() const {
@@ -296,14 +298,30 @@ bool ReadsOnce(const TConvertSession& session) {
   return source != nullptr && IsPipeSource(source->GetFile());
 }
 
+// connections=N: the rows of a table destination are written over N connections.
+void UseConnections(TConvertSession& session, const std::string& text) {
+  const std::optional<std::int32_t> count = ParseIniInteger(text);
+  if (!count || *count < 1 || *count > TDestTableOptions::kMaxConnections) {
+    throw Error("connections=" + text + " is not valid: a whole number from 1 to " +
+                std::to_string(TDestTableOptions::kMaxConnections) + " is expected.");
+  }
+  TDestSetOptions& dest = session.DestSetOptions();
+  auto* table = dest.HasDestOptions() ? dynamic_cast<TTableDestOptions*>(&dest.DestOptions()) : nullptr;
+  if (table == nullptr) return;
+  table->TableOptions().Connections = *count;
+  table->TableStruct().SetConnections(*count);
+}
+
 }  // namespace
 
 TConvertSessionCmdHandler::TConvertSessionCmdHandler(TSessionObjectFactory& factory, TCmdLineConsole& console,
                                                      TJobResult& result)
     : FSessionObjectFactory(factory), FConsole(console), FResult(result) {}
 
-void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFileName, bool resume) {
+void TConvertSessionCmdHandler::Run(const std::string& sessionFile, const std::string& logFileName, bool resume,
+                                    const std::string& connections) {
   const std::unique_ptr<TConvertSession> session = FSessionObjectFactory.LoadSession(sessionFile);
+  if (!connections.empty()) UseConnections(*session, connections);
   TCmdLineOutputer outputer(FSessionObjectFactory.CreateOutputer(sessionFile, logFileName), FConsole);
   const std::unique_ptr<TSessionExecutor> executor = FSessionObjectFactory.CreateExecutor(sessionFile);
   auto* convert = dynamic_cast<TConvertSessionExecutor*>(executor.get());

@@ -147,8 +147,10 @@ class TConvertSessionCmdHandler {
   TConvertSessionCmdHandler(TSessionObjectFactory& factory, TCmdLineConsole& console, TJobResult& result);
 
   // Errors while loading the session propagate; those of the run are the executor's to report.
-  // With resume, a session interrupted before goes on from its checkpoint.
-  void Run(const std::string& sessionFile, const std::string& logFileName, bool resume = false);
+  // With resume, a session interrupted before goes on from its checkpoint. connections (the
+  // argument's text, empty: none) overrides the session's number of writing connections.
+  void Run(const std::string& sessionFile, const std::string& logFileName, bool resume = false,
+           const std::string& connections = {});
 
  private:
   TSessionObjectFactory& FSessionObjectFactory;  // borrowed

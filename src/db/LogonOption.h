@@ -117,6 +117,9 @@ class TMysqlDBLogonOption final : public TDBLogonOption {
   std::string Server;
   std::string Database;
   std::string Port = kDefaultPort;  // decimal digits
+  // "host:port,host:port,...": the servers of a load over several connections (the first one
+  // is the destination connection's); empty: Server and Port.
+  std::string Servers;
 
   std::string ClassName() const override { return "TMysqlDBLogonOption"; }
 

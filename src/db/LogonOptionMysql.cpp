@@ -83,6 +83,7 @@ void TMysqlDBLogonOption::LoadFromIni(const std::string& fileName, const std::st
   Port = ini.ReadString(section, "Port", kDefaultPort);
   Username = ini.ReadString(section, "Username", "");
   Database = ini.ReadString(section, "Database", "");
+  Servers = ini.ReadString(section, "Servers", "");
   // A session written for a scheduled run holds no password.
   if (Password.empty()) {
     if (const char* fromEnvironment = std::getenv("MYSQL_PWD")) Password = fromEnvironment;
@@ -96,6 +97,7 @@ void TMysqlDBLogonOption::SaveToIni(const std::string& fileName, const std::stri
   ini.WriteString(section, "Port", Port);
   ini.WriteString(section, "Username", Username);
   ini.WriteString(section, "Database", Database);
+  if (!Servers.empty()) ini.WriteString(section, "Servers", Servers);
 }
 
 void TMysqlDBLogonOption::LoadFromParams(const TParamList& list) {
@@ -106,6 +108,7 @@ void TMysqlDBLogonOption::LoadFromParams(const TParamList& list) {
   Server = ParamValue(params, "server");
   Database = ParamValue(params, "database");
   Port = ParamValue(params, "port");
+  Servers = ParamValue(params, "servers");
   UseUnicode = LowerAscii(ParamValue(params, "unicode"));
   // Passwords need not appear in process lists: a file or the environment may hold them.
   if (Password.empty() && !params.HasConnectionValue("password")) {
@@ -129,6 +132,7 @@ void TMysqlDBLogonOption::ReadConnection(const TUniConnection& connection) {
   Port = std::to_string(connection.Port());
   Username = connection.Username();
   Database = connection.Database();
+  Servers = connection.Servers();
 }
 
 void TMysqlDBLogonOption::WriteConnection(TUniConnection& connection) const {
@@ -137,6 +141,13 @@ void TMysqlDBLogonOption::WriteConnection(TUniConnection& connection) const {
   connection.SetPort(PortNumber());
   connection.SetUsername(Username);
   connection.SetDatabase(Database);
+  connection.SetServers(Servers);
+  std::string host;
+  int port = 0;
+  if (TUniConnection::ServerOfList(Servers, 0, host, port)) {
+    connection.SetServer(host);
+    connection.SetPort(port);
+  }
 }
 
 void TMysqlDBLogonOption::ReadConnectionAndTunnel(const TUniConnection& connection, const TSSHConnection& tunnel) {

@@ -1,7 +1,9 @@
 #include "db/PreparedTransactions.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "base/TextUtil.h"
 #include "db/UniConnection.h"
 #include "db/UniQuery.h"
 
@@ -58,11 +60,13 @@ std::string SettlePreparedTransactions(TUniConnection& connection, const std::st
                                        const std::string& decided) {
   std::string committed;
   int rolledBack = 0;
+  // A commit shared by several connections names each of their transactions.
+  const std::vector<std::string> decidedIds = SplitText(decided, ',');
   for (const std::string& id : PreparedIds(connection)) {
     if (id.compare(0, prefix.size(), prefix) != 0 || !IsXidText(id)) continue;
-    if (id == decided) {
+    if (std::find(decidedIds.begin(), decidedIds.end(), id) != decidedIds.end()) {
       connection.ExecSQL("xa commit '" + id + "'");
-      committed = id;
+      committed += (committed.empty() ? "" : ",") + id;
     } else {
       connection.ExecSQL("xa rollback '" + id + "'");
       ++rolledBack;

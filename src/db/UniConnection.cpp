@@ -11,6 +11,7 @@
 #include "base/CommitJournal.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
+#include "db/SessionList.h"
 #include "db/UniQuery.h"
 
 namespace corvina {
@@ -55,7 +56,7 @@ std::uint64_t ParseUnsigned(const char* text, unsigned long length) {
 
 }  // namespace
 
-TUniConnection::TUniConnection() = default;
+TUniConnection::TUniConnection() : FHelperSessions(std::make_shared<TSessionList>()) {}
 
 TUniConnection::~TUniConnection() {
   // Queries may outlive their connection: they are unbound, so they never reach back to it.
@@ -146,9 +147,30 @@ void TUniConnection::CopySettingsFrom(const TUniConnection& other) {
   FUsername = other.FUsername;
   FPassword = other.FPassword;
   FDatabase = other.FDatabase;
+  FServers = other.FServers;
   FConnectTimeout = other.FConnectTimeout;
   FSpecificOptions = other.FSpecificOptions;
   FMaxAllowedPacket = other.FMaxAllowedPacket;
+}
+
+bool TUniConnection::ServerOfList(const std::string& list, std::size_t index, std::string& host, int& port) {
+  std::vector<std::string> entries;
+  for (const std::string& entry : SplitText(list, ',')) {
+    if (!Trimmed(entry).empty()) entries.push_back(Trimmed(entry));
+  }
+  if (entries.empty()) return false;
+  const std::string& entry = entries[index % entries.size()];
+  const std::size_t colon = entry.rfind(':');
+  host = entry.substr(0, colon);
+  port = kDefaultPort;
+  if (colon == std::string::npos) return true;
+  const std::string digits = entry.substr(colon + 1);
+  if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos ||
+      std::stoi(digits) < 1 || std::stoi(digits) > 65535) {
+    throw Error("The server list \"" + list + "\" has an invalid entry: " + entry + " (host:port is expected).");
+  }
+  port = std::stoi(digits);
+  return true;
 }
 
 int TUniConnection::SocketDescriptor() const {
@@ -216,20 +238,29 @@ void TUniConnection::Commit() {
     if (mysql_commit(RequireHandle()) != 0) RaiseLastError("commit");
     return;
   }
-  const std::string xid = "'" + FOpenXid + "'";
-  ExecSQL("xa end " + xid);
-  ExecSQL("xa prepare " + xid);
+  const std::string xid = PrepareWork();
   try {
-    FJournal->Prepared(FOpenXid);
+    FJournal->Prepared(xid);
   } catch (...) {
     // Not recorded, so not committed.
-    FOpenXid.clear();
-    ExecSQL("xa rollback " + xid);
+    RollbackPrepared(xid);
     throw;
   }
-  FOpenXid.clear();
-  ExecSQL("xa commit " + xid);
+  CommitPrepared(xid);
 }
+
+std::string TUniConnection::PrepareWork() {
+  if (FOpenXid.empty()) return {};
+  const std::string xid = FOpenXid;
+  ExecSQL("xa end '" + xid + "'");
+  ExecSQL("xa prepare '" + xid + "'");
+  FOpenXid.clear();
+  return xid;
+}
+
+void TUniConnection::CommitPrepared(const std::string& xid) { ExecSQL("xa commit '" + xid + "'"); }
+
+void TUniConnection::RollbackPrepared(const std::string& xid) { ExecSQL("xa rollback '" + xid + "'"); }
 
 void TUniConnection::Rollback() {
   if (FOpenXid.empty()) {

@@ -54,6 +54,7 @@ std::string SqlErrorText(const std::string& sql, const std::string& message);
 
 class TUniQuery;
 class TCommitJournal;
+class TSessionList;
 
 // One MySQL/MariaDB connection over Connector/C. Always TCP, always utf8mb4, never multi-statement
 // mode. Settings are kept while disconnected and used by the next Connect.
@@ -84,6 +85,12 @@ class TUniConnection {
   // While connected this switches the current schema at once (failure raises and keeps the old
   // one); otherwise it is used by the next Connect. An empty name connects without a schema.
   void SetDatabase(const std::string& database);
+  // Servers of a cluster or of several copies, "host:port,host:port,...": a load writing over
+  // several connections sends connection i to entry i mod count (empty: all to Server/Port).
+  const std::string& Servers() const { return FServers; }
+  void SetServers(std::string servers) { FServers = std::move(servers); }
+  // Entry index mod count of such a list ("host" alone: the default port); false for an empty list.
+  static bool ServerOfList(const std::string& list, std::size_t index, std::string& host, int& port);
   int ConnectTimeout() const { return FConnectTimeout; }
   void SetConnectTimeout(int seconds) { FConnectTimeout = seconds; }
 
@@ -131,6 +138,17 @@ class TUniConnection {
   TCommitJournal* CommitJournal() const { return FJournal; }
   void StartWork();
   bool InXaTransaction() const { return !FOpenXid.empty(); }
+  // The first phase alone, for a commit shared by several connections: ends and prepares the
+  // open XA transaction and returns its id (empty, and nothing done, when none is open). The
+  // caller records the ids, then commits each with CommitPrepared or undoes it with
+  // RollbackPrepared.
+  std::string PrepareWork();
+  void CommitPrepared(const std::string& xid);
+  void RollbackPrepared(const std::string& xid);
+
+  // Sessions of other connections writing for this one's load: a stop ends their statements too.
+  // Shared with a query killer, which reads the list from another thread.
+  std::shared_ptr<TSessionList> HelperSessions() const { return FHelperSessions; }
 
   // The socket of the open connection (-1 when closed), taken by the owner of a worker that may
   // have to be stopped from another thread.
@@ -175,6 +193,7 @@ class TUniConnection {
   std::string FUsername;
   std::string FPassword;
   std::string FDatabase;
+  std::string FServers;
   int FConnectTimeout = kDefaultConnectTimeout;
   std::vector<std::pair<std::string, std::string>> FSpecificOptions;
   TMysqlHandle FMysql;
@@ -182,6 +201,7 @@ class TUniConnection {
   std::vector<TUniQuery*> FQueries;  // borrowed
   TCommitJournal* FJournal = nullptr;  // borrowed
   std::string FOpenXid;                // the XA transaction open on this connection
+  std::shared_ptr<TSessionList> FHelperSessions;
 };
 
 // Rolls back when it is left without Commit (an exception passing through).

@@ -199,6 +199,8 @@ void TBatchOperateExecutor::PostRow(std::int32_t row) {
   SetLastRow(row);
   TBuffer& buffer = Filling();
   TBatchRows& rows = buffer.Rows;
+  // A lane's batch holds rows that follow each other in the load, numbered by its owner.
+  if (FLane && rows.Count == 0) rows.Start = row;
   // A field the row did not set is NULL, never a value left from an abandoned row.
   for (std::size_t i = 0; i < FFieldCount; ++i) {
     if (Cell(rows, rows.Count, static_cast<std::int32_t>(i)).Set) continue;
@@ -222,6 +224,11 @@ void TBatchOperateExecutor::BatchFull() {
   // Rows kept for a rerun stay within one packet's worth of text, whatever the row width.
   const std::size_t keptBytes = FExecutedBytes + (FRunning != nullptr ? FRunning->Rows.RawArena.size() : 0);
   if (runningFailed || !FOverlap || ++FBatchesSinceWait >= kBatchesBetweenWaits || keptBytes >= FByteBudget) {
+    // A lane's rows are settled with the other connections' by its owner.
+    if (FLane) {
+      FSettleWanted = true;
+      return;
+    }
     SettleAll();
     return;
   }
@@ -234,6 +241,8 @@ void TBatchOperateExecutor::BatchFull() {
   FFill ^= 1;
   Filling().Rows.Start = FPosted;
 }
+
+bool TBatchOperateExecutor::Idle() const { return !FWorker || !FWorker->Busy(); }
 
 void TBatchOperateExecutor::WaitRunning() {
   if (FWorker) FWorker->Wait();

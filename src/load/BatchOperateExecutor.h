@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +59,34 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // The literal form of a statement: prefix + one row of the template + suffix.
   const std::string& LiteralPrefix() const { return FPrefix; }
 
+  // One of several connections of a load (TParallelBatchExecutor): the rows posted carry the
+  // load's row numbers, a batch that would settle only asks for it (SettleWanted), and the owner
+  // settles with SettleOpen, commits, and ForgetOpenRows.
+  using TFailure = TRowFailure;
+  void SetLane(bool lane) { FLane = lane; }
+  bool SettleWanted() const { return FSettleWanted; }
+  // The batch being filled holds no row: the last one was handed to the server.
+  bool FillingEmpty() const { return FBuffers[FFill].Rows.Count == 0; }
+  // No batch is running on the server.
+  bool Idle() const;
+  // Settles every open row up to the commit, which commit runs (nothing: the caller commits).
+  // Failures get their run row numbers; when the transaction failed whole, replayError holds why
+  // and it is rolled back. An interruption abandons the open rows and raises TWriteInterrupted.
+  // With runAgainAfter (a lock conflict's message) every open batch runs again at once.
+  void SettleOpen(std::vector<TFailure>& failures, std::string& replayError, const std::function<void()>& commit,
+                  const std::string& runAgainAfter = {});
+  // A lane's lock conflict from its last SettleOpen (empty: none): another connection of the load
+  // may hold the lock until their common commit, so the lane does not run its batches again.
+  const std::string& Conflict() const { return FConflict; }
+  // Takes over the open rows of another lane, whose transaction is rolled back, to run them with
+  // its own in the load's order (SettleOpen with runAgainAfter).
+  void TakeOpenRows(TBatchOperateExecutor& other);
+  // The open rows are rolled back and forgotten, neither written nor failed.
+  void AbandonOpenRows();
+  // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists
+  // stay for the caller).
+  void ForgetOpenRows();
+
  private:
   struct TCell {
     std::uint32_t Offset = 0;
@@ -82,12 +111,6 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::exception_ptr Error;
     bool Savepoint = false;        // it runs behind a savepoint
     bool TransactionLost = false;  // its error ended the transaction (or it had no savepoint)
-  };
-  struct TFailure {
-    std::int32_t RunRow = 0;
-    std::string Message;
-    std::string Statement;
-    std::string ValueList;
   };
   class TTransactionLost;
 
@@ -116,11 +139,6 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // Lists the failures and commits; a commit refused as a lock conflict runs the open batches
   // again, kLockConflictRuns times at most.
   void CommitOrRunAgain(std::vector<TFailure>& failures, std::int32_t base);
-  // The open rows are rolled back and forgotten, neither written nor failed.
-  void AbandonOpenRows();
-  // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists
-  // stay for the caller).
-  void ForgetOpenRows();
   // These two bind into a buffer whose own rows are kept already.
   bool RunKeptRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
   void Rebind(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count);
@@ -128,10 +146,6 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   void SettleFailedRange(TBuffer& buffer, const TBatchRows& rows, std::int32_t from, std::int32_t count,
                          std::vector<TFailure>& failures);
   void Replay(const TBatchRows& rows, std::int32_t from, std::int32_t count, std::vector<TFailure>& failures);
-  // Sorts the failures and fills the failure lists (positions counted from base).
-  void ListFailures(std::vector<TFailure>& failures, std::int32_t base);
-  // Logs the listed failures and raises.
-  [[noreturn]] void Report(const std::vector<TFailure>& failures, const std::string& replayError);
   void FailOpenRows(std::vector<TFailure>& failures, const std::string& message) const;
   void KeepRows(TBuffer& buffer);
   void ForgetExecuted();
@@ -144,6 +158,10 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
 
   TArrayBinding FArrayBinding = TArrayBinding::Auto;
   bool FOverlap = true;
+  bool FLane = false;
+  bool FSettleWanted = false;
+  std::string FConflict;
+  bool FDeferConflicts = false;  // a lane's lock conflict is its owner's to resolve
   bool FUseSavepoints = false;  // a batch of the run has failed, or the transaction is not ours alone
   // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;

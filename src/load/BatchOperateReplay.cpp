@@ -30,21 +30,39 @@ void TBatchOperateExecutor::SettleAll() {
   const std::int32_t base = FSettled;
   std::vector<TFailure> failures;
   std::string replayError;
+  SettleOpen(failures, replayError, [&] { CommitOrRunAgain(failures, base); });
+  ForgetOpenRows();
+  if (failures.empty() && replayError.empty()) return;
+  if (!replayError.empty()) ListFailures(failures, base);
+  ReportFailures(failures, replayError);
+}
+
+void TBatchOperateExecutor::SettleOpen(std::vector<TFailure>& failures, std::string& replayError,
+                                       const std::function<void()>& commit, const std::string& runAgainAfter) {
   ResetFailures();
+  FConflict.clear();
   try {
-    bool again = false;
-    std::string conflict;
-    try {
-      again = SettleBatches(failures, conflict);
-    } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
-      again = true;
-      if (e.LockConflict()) conflict = e.what();
+    bool again = !runAgainAfter.empty();
+    std::string conflict = runAgainAfter;
+    if (!again) {
+      try {
+        again = SettleBatches(failures, conflict);
+      } catch (const TTransactionLost& e) {  // a replay met a deadlock or a lock wait
+        again = true;
+        if (e.LockConflict()) conflict = e.what();
+      }
     }
+    FDeferConflicts = FLane && runAgainAfter.empty();
     if (again) {
       if (Filling().Rows.Count > 0) KeepRows(Filling());
+      if (FDeferConflicts && !conflict.empty()) {
+        FConflict = conflict;
+        return;
+      }
       RunOpenBatchesAgainOrGiveUp(failures, conflict);
+      if (!FConflict.empty()) return;
     }
-    CommitOrRunAgain(failures, base);
+    if (commit) commit();
   } catch (const ItemError&) {
     AbandonOpenRows();
     throw;
@@ -70,10 +88,6 @@ void TBatchOperateExecutor::SettleAll() {
     } catch (const std::exception&) {  // the first error is the one to report
     }
   }
-  ForgetOpenRows();
-  if (failures.empty() && replayError.empty()) return;
-  if (!replayError.empty()) ListFailures(failures, base);
-  Report(failures, replayError);
 }
 
 // A lock conflict is no fault of the rows: the open batches run again in a new transaction, a
@@ -89,6 +103,10 @@ void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& f
       RunOpenBatchesAgain(failures);
       return;
     } catch (const TTransactionLost& e) {
+      if (e.LockConflict() && FDeferConflicts) {
+        FConflict = e.what();
+        return;
+      }
       if (!e.LockConflict()) {
         FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
         Connection().Rollback();
@@ -127,6 +145,29 @@ void TBatchOperateExecutor::CommitOrRunAgain(std::vector<TFailure>& failures, st
   }
 }
 
+void TBatchOperateExecutor::TakeOpenRows(TBatchOperateExecutor& other) {
+  other.WaitRunning();
+  try {
+    TUniConnection& connection = other.Connection();
+    if (connection.Connected()) connection.Rollback();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
+  }
+  if (other.FRunning != nullptr) {
+    other.KeepRows(*other.FRunning);
+    other.FRunning = nullptr;
+  }
+  if (other.Filling().Rows.Count > 0) other.KeepRows(other.Filling());
+  for (TBatchRows& rows : other.FExecuted) {
+    FExecutedBytes += rows.RawArena.size();
+    FExecuted.push_back(std::move(rows));
+  }
+  other.FExecuted.clear();
+  other.ForgetOpenRows();
+  std::sort(FExecuted.begin(), FExecuted.end(),
+            [](const TBatchRows& a, const TBatchRows& b) { return a.Start < b.Start; });
+}
+
 void TBatchOperateExecutor::AbandonOpenRows() {
   WaitRunning();
   try {
@@ -146,6 +187,7 @@ void TBatchOperateExecutor::ForgetOpenRows() {
   NextBuffer(FBuffers[1]);
   FSettled = FPosted;
   FBatchesSinceWait = 0;
+  FSettleWanted = false;
 }
 
 // The running batch, then the filling one, which runs only while the transaction is not to run
@@ -274,9 +316,15 @@ void TBatchOperateExecutor::FailOpenRows(std::vector<TFailure>& failures, const 
   known.reserve(failures.size());
   for (const TFailure& failure : failures) known.push_back(failure.RunRow);
   std::sort(known.begin(), known.end());
-  for (std::int32_t runRow = FSettled; runRow < FPosted; ++runRow) {
-    if (!std::binary_search(known.begin(), known.end(), runRow)) failures.push_back({runRow, message, {}, {}});
-  }
+  const auto fail = [&](const TBatchRows& rows) {
+    for (std::int32_t k = 0; k < rows.Count; ++k) {
+      const std::int32_t runRow = rows.Start + k;
+      if (!std::binary_search(known.begin(), known.end(), runRow)) failures.push_back({runRow, message, {}, {}});
+    }
+  };
+  for (const TBatchRows& rows : FExecuted) fail(rows);
+  if (FRunning != nullptr) fail(FRunning->Rows);
+  fail(FBuffers[FFill].Rows);
 }
 
 std::string TBatchOperateExecutor::LiteralRow(const std::string& rowTemplate, const TBatchRows& rows,
@@ -316,21 +364,6 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
       failures.push_back({rows.Start + k, e.what(), statement, values()});
     }
   }
-}
-
-void TBatchOperateExecutor::ListFailures(std::vector<TFailure>& failures, std::int32_t base) {
-  std::sort(failures.begin(), failures.end(), [](const TFailure& a, const TFailure& b) { return a.RunRow < b.RunRow; });
-  for (const TFailure& failure : failures) AddFailure(failure.RunRow - base, failure.ValueList);
-}
-
-void TBatchOperateExecutor::Report(const std::vector<TFailure>& failures, const std::string& replayError) {
-  std::vector<std::string> numbers;
-  for (const TFailure& failure : failures) {
-    RecordError(failure.RunRow + 1, failure.Message, failure.Statement);
-    numbers.push_back(std::to_string(failure.RunRow + 1));
-  }
-  if (!replayError.empty()) throw Error(replayError);
-  throw Error("Write error at index: " + CappedList(numbers, " "));
 }
 
 }  // namespace corvina

@@ -29,6 +29,11 @@ void TBatchWorker::Start(std::function<void()> job) {
   FChanged.notify_all();
 }
 
+bool TBatchWorker::Busy() {
+  const std::scoped_lock lock(FMutex);
+  return FBusy;
+}
+
 void TBatchWorker::Wait() {
   std::unique_lock lock(FMutex);
   while (!FChanged.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs), [this] { return !FBusy; })) {

@@ -20,6 +20,8 @@ class TBatchWorker {
 
   // Waits for the previous job first.
   void Start(std::function<void()> job);
+  // A job is running.
+  bool Busy();
   // Waits in slices with the event pump between, so that Stop is seen during a long statement.
   void Wait();
   // Runs one statement's work on a worker of its own and waits with pumps; its error is raised here.

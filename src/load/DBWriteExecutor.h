@@ -11,6 +11,14 @@ namespace corvina {
 class TSqlCreator;
 class TUniQuery;
 
+// A row that failed in a batch, by its run row number (from 0).
+struct TRowFailure {
+  std::int32_t RunRow = 0;
+  std::string Message;
+  std::string Statement;
+  std::string ValueList;
+};
+
 // Carries out the writing of rows for the database writer: owns the statements, binds the
 // values of each row, decides when statements run and what happens when one fails.
 // Calling order: SetQuery, Begin; per row BeginRow, SetValue per field, PostRow; Flush after the
@@ -57,6 +65,10 @@ class TDBWriteExecutor : public TObject {
   // A new replay: error count, error list, failed values and failed positions emptied.
   void ResetFailures();
   void AddFailure(std::int32_t indexInBatch, const std::string& valueList);
+  // Sorts the failures and fills the failure lists (positions counted from base).
+  void ListFailures(std::vector<TRowFailure>& failures, std::int32_t base);
+  // Logs the listed failures and raises (the replay error, when the transaction failed whole).
+  [[noreturn]] void ReportFailures(const std::vector<TRowFailure>& failures, const std::string& replayError);
 
  private:
   TUniQuery* FQuery = nullptr;       // borrowed

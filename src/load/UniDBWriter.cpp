@@ -5,10 +5,12 @@
 #include "base/Log.h"
 #include "base/TextUtil.h"
 #include "db/PreparedTransactions.h"
+#include "db/SessionList.h"
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/BatchWorker.h"
 #include "load/OneByOneExecutor.h"
+#include "load/ParallelBatchExecutor.h"
 #include "load/SqlCreator.h"
 #include "tables/TableStruct.h"
 
@@ -27,6 +29,26 @@ bool HasModeWord(const std::string& mode, const std::string& word) {
     start = comma + 1;
   }
   return false;
+}
+
+std::string SessionMode(TUniConnection& connection) {
+  TUniQuery query(&connection);
+  query.SetSQL("select @@SESSION.sql_mode");
+  query.Open();
+  std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
+  query.Close();
+  return mode;
+}
+
+// The session's SQL mode with strict checking; whether it had to be changed (old: the mode before).
+bool MakeStrict(TUniConnection& connection, std::string& old) {
+  const std::string mode = SessionMode(connection);
+  if (HasModeWord(mode, kStrictMode) || HasModeWord(mode, "STRICT_ALL_TABLES")) return false;
+  const std::string strict = mode.empty() ? std::string(kStrictMode) : mode + "," + kStrictMode;
+  connection.ExecSQL("set session sql_mode = '" + connection.EscapeString(strict) + "'");
+  old = mode;
+  TLog::GetGlobal().Info("SQL mode of the load session: " + strict);
+  return true;
 }
 
 }  // namespace
@@ -63,7 +85,10 @@ void TUniDBWriter::BeforeWork() {
 
 void TUniDBWriter::BeginExecutor() {
   ChooseStrategy();
-  if (FStrategy == kBatchOperate) {
+  const std::vector<TUniConnection*> helpers = OpenHelpers();
+  if (!helpers.empty()) {
+    FExecutor = std::make_unique<TParallelBatchExecutor>(helpers, FArrayBinding);
+  } else if (FStrategy == kBatchOperate) {
     auto batch = std::make_unique<TBatchOperateExecutor>();
     batch->SetArrayBinding(FArrayBinding);
     FExecutor = std::move(batch);
@@ -91,7 +116,52 @@ void TUniDBWriter::RestartWork() {
   BeginExecutor();
 }
 
+std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
+  const std::int32_t wanted = RequireTableStruct().Connections();
+  if (wanted <= 1) {
+    CloseHelpers();
+    return {};
+  }
+  if (FStrategy != kBatchOperate) {
+    CloseHelpers();
+    TLog::GetLogger("cmdline").Info("The rows are written over one connection: they are written row by row.");
+    return {};
+  }
+  TUniConnection& main = *Connection();
+  FHelpers.resize(static_cast<std::size_t>(wanted - 1));
+  std::vector<TUniConnection*> helpers;
+  std::vector<std::uint64_t> ids;
+  for (std::size_t i = 0; i < FHelpers.size(); ++i) {
+    std::unique_ptr<TUniConnection>& helper = FHelpers[i];
+    if (!helper) helper = std::make_unique<TUniConnection>();
+    if (!helper->Connected()) {
+      // The destination's logon: through the same tunnel end, or to its entry of the server list.
+      helper->CopySettingsFrom(main);
+      std::string host;
+      int port = 0;
+      if (TUniConnection::ServerOfList(main.Servers(), i + 1, host, port)) {
+        helper->SetServer(host);
+        helper->SetPort(port);
+      }
+      helper->Connect();
+      // The same mode as the destination session (strict, and its quoting of literals).
+      helper->ExecSQL("set session sql_mode = '" + helper->EscapeString(SessionMode(main)) + "'");
+    }
+    helpers.push_back(helper.get());
+    ids.push_back(helper->ConnectionId());
+  }
+  main.HelperSessions()->Set(ids);
+  TLog::GetLogger("cmdline").Info("The rows are written over " + std::to_string(wanted) + " connections.");
+  return helpers;
+}
+
+void TUniDBWriter::CloseHelpers() {
+  if (Connection() != nullptr) Connection()->HelperSessions()->Set({});
+  FHelpers.clear();
+}
+
 void TUniDBWriter::UseCommitJournal() {
+  for (const std::unique_ptr<TUniConnection>& helper : FHelpers) helper->SetCommitJournal(nullptr);
   TUniConnection& connection = *Connection();
   connection.SetCommitJournal(nullptr);
   std::string why;
@@ -113,6 +183,15 @@ void TUniDBWriter::UseCommitJournal() {
       SettlePreparedTransactions(connection, FJournal->TransactionPrefix(), FJournal->DecidedTransaction());
   if (!settled.empty()) TLog::GetGlobal().Info(settled);
   connection.SetCommitJournal(FJournal);
+  for (const std::unique_ptr<TUniConnection>& helper : FHelpers) {
+    // A server of its own holds its own prepared transactions.
+    if (helper->Server() != connection.Server() || helper->Port() != connection.Port()) {
+      const std::string own =
+          SettlePreparedTransactions(*helper, FJournal->TransactionPrefix(), FJournal->DecidedTransaction());
+      if (!own.empty()) TLog::GetGlobal().Info(own);
+    }
+    helper->SetCommitJournal(FJournal);
+  }
 }
 
 bool TUniDBWriter::CanResume(std::string& why) const {
@@ -150,18 +229,7 @@ void TUniDBWriter::ClearTable() {
 // A value that does not fit its column must be a row error, never a silently cut or zeroed
 // value, so the load runs with strict checking in its own session.
 void TUniDBWriter::MakeSessionStrict() {
-  TUniConnection& connection = *Connection();
-  TUniQuery query(&connection);
-  query.SetSQL("select @@SESSION.sql_mode");
-  query.Open();
-  const std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
-  query.Close();
-  if (HasModeWord(mode, kStrictMode) || HasModeWord(mode, "STRICT_ALL_TABLES")) return;
-  const std::string strict = mode.empty() ? std::string(kStrictMode) : mode + "," + kStrictMode;
-  connection.ExecSQL("set session sql_mode = '" + connection.EscapeString(strict) + "'");
-  FOldSqlMode = mode;
-  FModeChanged = true;
-  TLog::GetGlobal().Info("SQL mode of the load session: " + strict);
+  if (MakeStrict(*Connection(), FOldSqlMode)) FModeChanged = true;
 }
 
 void TUniDBWriter::RestoreSessionMode() {
@@ -183,6 +251,7 @@ void TUniDBWriter::AfterWork() {
       } catch (const std::exception& e) {
         TLog::GetGlobal().Error(std::string("Rolling back the open transaction failed: ") + e.what());
       }
+      Writer.CloseHelpers();
       try {
         Writer.RestoreSessionMode();
       } catch (const std::exception& e) {

@@ -66,6 +66,10 @@ class TUniDBWriter : public TDBWriter {
   void CheckUpdateKey() const;
   void MakeSessionStrict();
   void RestoreSessionMode();
+  // The connections that write beside the destination connection, connected and strict; none
+  // unless the load writes over several connections.
+  std::vector<TUniConnection*> OpenHelpers();
+  void CloseHelpers();
 
   std::unique_ptr<TUniQuery> FQuery;
   std::int32_t FRowCounter = 0;
@@ -75,6 +79,7 @@ class TUniDBWriter : public TDBWriter {
   bool FModeChanged = false;
   std::string FOldSqlMode;
   TCommitJournal* FJournal = nullptr;  // borrowed
+  std::vector<std::unique_ptr<TUniConnection>> FHelpers;
 };
 
 }  // namespace corvina

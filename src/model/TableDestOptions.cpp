@@ -27,6 +27,7 @@ constexpr const char* kSaveToSqlFileKey = "SaveToSqlFile";
 constexpr const char* kSqlToSqlEncodingKey = "SqlToSqlEncoding";
 constexpr const char* kDestFieldsKey = "DestFields";
 constexpr const char* kFieldsKey = "Fields";
+constexpr const char* kConnectionsKey = "Connections";
 constexpr const char* kStructOnly = "Struct Only";
 constexpr const char* kLoadTypes[] = {TDestTableOptions::kAppend, TDestTableOptions::kReplace,
                                       TDestTableOptions::kUpdate, TDestTableOptions::kUpsert};
@@ -92,6 +93,11 @@ void TDestTableOptions::SaveToFile(const std::string& fileName, const std::strin
   ini.WriteBool(section, kSaveToSqlKey, SaveToSql);
   model_ini::WriteText(ini, section, kSaveToSqlFileKey, SaveToSqlFile);
   model_ini::WriteText(ini, section, kSqlToSqlEncodingKey, SqlToSqlEncoding);
+  if (Connections != 1) {
+    ini.WriteInteger(section, kConnectionsKey, Connections);
+  } else {
+    ini.DeleteKey(section, kConnectionsKey);
+  }
 }
 
 void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::string& section) {
@@ -102,12 +108,14 @@ void TDestTableOptions::LoadFromFile(const std::string& fileName, const std::str
   SaveToSql = model_ini::ReadBool(ini, section, kSaveToSqlKey, false);
   SaveToSqlFile = model_ini::ReadText(ini, section, kSaveToSqlFileKey);
   SqlToSqlEncoding = model_ini::ReadText(ini, section, kSqlToSqlEncodingKey);
+  Connections = model_ini::ReadIntInRange(ini, section, kConnectionsKey, 1, 1, kMaxConnections);
 }
 
 bool TDestTableOptions::IsSame(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TDestTableOptions*>(&other);
   return o != nullptr && DestTable == o->DestTable && LoadType == o->LoadType && UpdateKey == o->UpdateKey &&
-         SaveToSql == o->SaveToSql && SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding;
+         SaveToSql == o->SaveToSql && SaveToSqlFile == o->SaveToSqlFile && SqlToSqlEncoding == o->SqlToSqlEncoding &&
+         Connections == o->Connections;
 }
 
 // ---- TTableDestOptions ----
@@ -227,6 +235,7 @@ void TTableDestOptions::Changed() {
   FTableStruct.SetTableName(table);
   FTableStruct.SetLoadType(FTableOptions.LoadType);
   FTableStruct.SetUpdateKey(FTableOptions.UpdateKey);
+  FTableStruct.SetConnections(FTableOptions.Connections);
   BindTableStruct();
   // Without a destination connection (a session edited or checked offline) there is no table to
   // read; preparing an item insists on one.

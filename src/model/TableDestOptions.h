@@ -39,6 +39,9 @@ class TDestTableOptions final : public TDataConvertModel {
   bool SaveToSql = false;
   std::string SaveToSqlFile;  // may hold date placeholders
   std::string SqlToSqlEncoding;
+  std::int32_t Connections = 1;  // connections that write at once
+
+  static constexpr std::int32_t kMaxConnections = 16;
 
   void SaveToFile(const std::string& fileName, const std::string& section) const override;
   void LoadFromFile(const std::string& fileName, const std::string& section) override;

@@ -115,6 +115,7 @@ void TTableStruct::ClearStruct() {
   FSchemaName.clear();
   FTableName.clear();
   FUpdateKey.clear();
+  FConnections = 1;
   FLoadType = "Replace";
   FFieldNames.clear();
   FAllFieldNames.clear();

@@ -39,6 +39,9 @@ class TTableStruct : public TObject {
   void SetLoadType(std::string loadType) { FLoadType = std::move(loadType); }
   const std::string& UpdateKey() const { return FUpdateKey; }
   void SetUpdateKey(std::string key) { FUpdateKey = std::move(key); }
+  // Connections that write the rows at once (1: the destination connection alone).
+  std::int32_t Connections() const { return FConnections; }
+  void SetConnections(std::int32_t count) { FConnections = count; }
 
   const std::vector<std::string>& FieldNames() const { return FFieldNames; }
   void SetFieldNames(const std::vector<std::string>& names) { FFieldNames = names; }
@@ -87,6 +90,7 @@ class TTableStruct : public TObject {
   std::string FTableName;
   std::string FLoadType = "Replace";
   std::string FUpdateKey;
+  std::int32_t FConnections = 1;
   std::vector<std::string> FFieldNames;
   std::vector<std::string> FAllFieldNames;
   TNameMap<TFieldType> FFieldTypes;

@@ -128,6 +128,39 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        1,
        {"has an invalid value: LoadType=abc (a whole number from 0 to 3 is expected).\n"},
        "0"},
+      {"connections beyond the range",
+       [&] {
+         return WithLogon({"session=" + Dir.Write("c17.ldr", FileSessionLoad(GoodData("c17.csv"), table) +
+                                                                "Connections=17\r\n")});
+       },
+       1,
+       {"has an invalid value: Connections=17 (a whole number from 1 to 16 is expected).\n"},
+       "0"},
+      {"connections that is no number",
+       [&] {
+         return WithLogon({"session=" + Dir.Write("cabc.ldr", FileSessionLoad(GoodData("cabc.csv"), table) +
+                                                                 "Connections=two\r\n")});
+       },
+       1,
+       {"has an invalid value: Connections=two (a whole number from 1 to 16 is expected).\n"},
+       "0"},
+      {"connections argument of zero",
+       [&] {
+         return WithLogon(
+             {"session=" + Dir.Write("c0.ldr", FileSessionLoad(GoodData("c0.csv"), table)), "connections=0"});
+       },
+       1,
+       {"connections=0 is not valid: a whole number from 1 to 16 is expected.\n"},
+       "0"},
+      {"connections argument over a valid session key",
+       [&] {
+         return WithLogon({"session=" + Dir.Write("c2.ldr", FileSessionLoad(GoodData("c2.csv"), table) +
+                                                               "Connections=2\r\n"),
+                           "connections=3"});
+       },
+       0,
+       {},
+       "2"},
       {"negative row window",
        [&] {
          return WithLogon({"session=" + Dir.Write("skip.ldr", FileSessionLoad(GoodData("skip.csv"), table) +

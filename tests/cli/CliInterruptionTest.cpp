@@ -130,6 +130,7 @@ class CliInterruptionTest : public ::testing::Test {
   std::vector<std::string> Args(bool resume = false) const {
     std::vector<std::string> args{"session=" + Dir.File("load.ldr"), "logfile=" + Log};
     if (resume) args.push_back("resume=1");
+    if (Connections > 1) args.push_back("connections=" + std::to_string(Connections));
     return args;
   }
   TChild Start(bool resume = false) { return StartCli(Args(resume), Dir.Path()); }
@@ -152,6 +153,22 @@ class CliInterruptionTest : public ::testing::Test {
     return {};
   }
 
+  // SIGTERM once the program inserts: it ends with status 1, "Stopped", then one line of what the
+  // table holds (which it does) and what was rolled back.
+  void StopWhileInserting() {
+    const TChild child = Start();
+    WaitForInsert();
+    ::kill(child.Pid, SIGTERM);
+    const test::TCliRun stopped = Wait(child);
+    EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
+    const std::string log = test::TempDir::Read(Log);
+    std::smatch counts;
+    ASSERT_TRUE(
+        std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
+        << log;
+    EXPECT_EQ(counts[1].str(), test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"));
+  }
+
   void ExpectEveryRowOnce() {
     if (!Connection.Connected()) Connection.Connect();
     EXPECT_EQ(test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"), std::to_string(kRows));
@@ -172,24 +189,35 @@ class CliInterruptionTest : public ::testing::Test {
   }
 
   test::TempDir Dir;
+  int Connections = 1;  // the connections that write
   TUniConnection Connection;
   std::unique_ptr<test::TScopedTable> Table;
   std::string Data;
   std::string Log = Dir.File("job.log");
 };
 
+// With several connections the one killed may be any of them: the others' open rows are rolled
+// back too, and all of them go on from the last commit.
 TEST_F(CliInterruptionTest, AKilledConnectionIsOpenedAgainAndEveryRowLoadedOnce) {
-  const TChild child = Start();
-  const std::string id = WaitForInsert();
-  Connection.ExecSQL("kill connection " + id);
-  const test::TCliRun run = Wait(child);
-  EXPECT_EQ(run.Status, 0) << run.Stderr;
-  ExpectEveryRowOnce();
-  EXPECT_FALSE(BadFileExists());
-  const std::string log = test::TempDir::Read(Log);
-  EXPECT_THAT(log, HasSubstr("The connection to the database was lost: "));
-  EXPECT_THAT(log, HasSubstr("Connected again; the load continues from row "));
-  EXPECT_THAT(log, Not(HasSubstr("Not connected to the database")));
+  for (const int connections : {1, 3}) {
+    SCOPED_TRACE(std::to_string(connections) + " connections");
+    Connections = connections;
+    Connection.ExecSQL("truncate table `" + Table->Name() + "`");
+    const TChild child = Start();
+    const std::string id = WaitForInsert();
+    Connection.ExecSQL("kill connection " + id);
+    const test::TCliRun run = Wait(child);
+    EXPECT_EQ(run.Status, 0) << run.Stderr;
+    ExpectEveryRowOnce();
+    EXPECT_FALSE(BadFileExists());
+    const std::string log = test::TempDir::Read(Log);
+    EXPECT_THAT(log, HasSubstr("The connection to the database was lost: "));
+    EXPECT_THAT(log, HasSubstr("Connected again; the load continues from row "));
+    EXPECT_THAT(log, Not(HasSubstr("Not connected to the database")));
+    if (connections > 1) {
+      EXPECT_THAT(log, HasSubstr("The rows are written over 3 connections."));
+    }
+  }
 }
 
 // Standard input is read once, and only its first bytes are kept: a connection lost after the
@@ -270,19 +298,8 @@ TEST_F(CliInterruptionTest, AServerThatStaysAwayFailsTheJobWhichResumesOnceItIsB
 // SIGTERM ends the run at the next row with the row to resume from; a resume is refused for a
 // Replace and for a changed source, and a run without resume warns that rows may load twice.
 TEST_F(CliInterruptionTest, AStopSignalEndsTheRunCleanlyAndTheRunResumesFromItsCheckpoint) {
-  const TChild child = Start();
-  WaitForInsert();
-  ::kill(child.Pid, SIGTERM);
-  const test::TCliRun stopped = Wait(child);
-  EXPECT_EQ(stopped.Status, 1) << stopped.Stderr;
-  const std::string log = test::TempDir::Read(Log);
-  // "Stopped", then one line of what the table holds and what was rolled back.
-  std::smatch counts;
-  ASSERT_TRUE(
-      std::regex_search(log, counts, std::regex("Stopped\r?\n.*Rows committed: (\\d+), rows rolled back: (\\d+);")))
-      << log;
+  StopWhileInserting();
   const std::string count = test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`");
-  EXPECT_EQ(counts[1].str(), count);
   EXPECT_LT(std::stoi(count), kRows);
 
   WriteSession(1);  // Replace
@@ -320,33 +337,61 @@ TEST_F(CliInterruptionTest, ARunWithoutResumeAfterAnInterruptionWarns) {
   EXPECT_THAT(test::TempDir::Read(Log), HasSubstr("rows may be loaded twice"));
 }
 
-// Killed outright at random moments, then resumed each time: every row once.
+// Killed outright at random moments, then resumed each time: every row once, with one connection
+// and with several (whose commit is one over all of them).
 TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnce) {
   std::mt19937 random(std::random_device{}());
   std::uniform_int_distribution<int> delayMs(50, 900);
   const auto loaded = [&] { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); };
-  bool finished = false;
-  for (int kill = 0; kill < 4 && !finished; ++kill) {
-    const int delay = delayMs(random);
-    SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
-    // A run killed before it reached its first row leaves no checkpoint, and nothing in the table.
-    const TChild child = Start(HasCheckpoint());
-    std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-    ::kill(child.Pid, SIGKILL);
-    Wait(child);
-    // A resumed run may finish the rest before its kill: then its checkpoint is gone, rightly.
-    if (!HasCheckpoint()) {
-      const std::string rows = loaded();
-      finished = rows == std::to_string(kRows);
-      if (!finished) {
-        ASSERT_EQ(rows, "0") << "rows in the table without a checkpoint to resume from";
+  for (const int connections : {1, 3}) {
+    SCOPED_TRACE(std::to_string(connections) + " connections");
+    Connections = connections;
+    Connection.ExecSQL("truncate table `" + Table->Name() + "`");
+    bool finished = false;
+    for (int kill = 0; kill < 4 && !finished; ++kill) {
+      const int delay = delayMs(random);
+      SCOPED_TRACE("killed after " + std::to_string(delay) + " ms");
+      // A run killed before it reached its first row leaves no checkpoint, and nothing in the table.
+      const TChild child = Start(HasCheckpoint());
+      std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+      ::kill(child.Pid, SIGKILL);
+      Wait(child);
+      // A resumed run may finish the rest before its kill: then its checkpoint is gone, rightly.
+      if (!HasCheckpoint()) {
+        const std::string rows = loaded();
+        finished = rows == std::to_string(kRows);
+        if (!finished) {
+          ASSERT_EQ(rows, "0") << "rows in the table without a checkpoint to resume from";
+        }
       }
     }
+    if (!finished) {
+      const test::TCliRun last = RunToEnd(HasCheckpoint());
+      EXPECT_EQ(last.Status, 0) << last.Stderr;
+    }
+    ExpectEveryRowOnce();
+    // The server notices the closed sockets of the killed program a moment later.
+    std::string left;
+    for (int wait = 0; wait < 100 && left != "0"; ++wait) {
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      left = test::Scalar(Connection, "select count(*) from information_schema.processlist where user = "
+                                      "'corvina_test' and id <> connection_id()");
+    }
+    EXPECT_EQ(left, "0") << "no connection of a run is left";
   }
-  if (!finished) {
-    const test::TCliRun last = RunToEnd(HasCheckpoint());
-    EXPECT_EQ(last.Status, 0) << last.Stderr;
-  }
+}
+
+// Stop ends the statements of every connection: what the table holds is what the log says was
+// committed, and the resume loads the rest once.
+TEST_F(CliInterruptionTest, AStopEndsEveryConnectionAndTheRunResumesOnce) {
+  Connections = 3;
+  StopWhileInserting();
+  // A KILL QUERY that meets a session while it opens the table can leave the slow trigger marked
+  // broken in the server's table cache ("Unknown trigger has an error in its body"); the table is
+  // opened afresh for the resume.
+  Connection.ExecSQL("flush tables `" + Table->Name() + "`");
+  const test::TCliRun resumed = RunToEnd(true);
+  EXPECT_EQ(resumed.Status, 0) << resumed.Stderr;
   ExpectEveryRowOnce();
 }
 

@@ -14,6 +14,7 @@
 namespace corvina {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
@@ -49,6 +50,16 @@ class TwoPhaseCommitTest : public ::testing::Test {
   std::string Count() { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
   void Insert(TUniConnection& connection, int id) {
     connection.ExecSQL("insert into `" + Table->Name() + "` values (" + std::to_string(id) + ")");
+  }
+  // A transaction left prepared by a client that died.
+  void PrepareAndDie(const std::string& xid, int id) {
+    TUniConnection dead;
+    ASSERT_TRUE(test::ConfigureTestConnection(dead));
+    dead.Connect();
+    dead.ExecSQL("xa start '" + xid + "'");
+    Insert(dead, id);
+    dead.ExecSQL("xa end '" + xid + "'");
+    dead.ExecSQL("xa prepare '" + xid + "'");
   }
 
   TUniConnection Connection;
@@ -114,24 +125,49 @@ TEST_F(TwoPhaseCommitTest, ADeadlockEndsTheTransactionAndTheNextOneStartsClean) 
 // A client that died after the prepare: the decided transaction is committed, any other of the
 // prefix rolled back, and transactions of other prefixes are left alone.
 TEST_F(TwoPhaseCommitTest, PreparedTransactionsOfADeadClientAreEndedByTheJournalsDecision) {
-  const auto prepare = [&](const std::string& xid, int id) {
-    TUniConnection dead;
-    ASSERT_TRUE(test::ConfigureTestConnection(dead));
-    dead.Connect();
-    dead.ExecSQL("xa start '" + xid + "'");
-    Insert(dead, id);
-    dead.ExecSQL("xa end '" + xid + "'");
-    dead.ExecSQL("xa prepare '" + xid + "'");
-  };
-  prepare("corvina-test-7", 7);
-  prepare("corvina-test-8", 8);
-  prepare("corvina-other-9", 9);
+  PrepareAndDie("corvina-test-7", 7);
+  PrepareAndDie("corvina-test-8", 8);
+  PrepareAndDie("corvina-other-9", 9);
   const std::string line = SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7");
   EXPECT_THAT(line, HasSubstr("completed (corvina-test-7)"));
   EXPECT_THAT(line, HasSubstr("rolled back (1 transaction)"));
   EXPECT_EQ(test::Scalar(Connection, "select group_concat(id) from `" + Table->Name() + "`"), "7");
   EXPECT_EQ(SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7"), "");
   SettlePreparedTransactions(Connection, "corvina-other-", {});
+}
+
+// Several connections commit as one: each prepares, the journal records all of them (ids joined by
+// commas), then each commits; a dead client's shared decision commits every id it names.
+TEST_F(TwoPhaseCommitTest, ACommitSharedByConnectionsIsPreparedWholeAndEndedWhole) {
+  TUniConnection second;
+  ASSERT_TRUE(test::ConfigureTestConnection(second));
+  second.Connect();
+  Connection.SetCommitJournal(&Journal);
+  second.SetCommitJournal(&Journal);
+  Connection.StartWork();
+  Insert(Connection, 1);
+  second.StartWork();
+  Insert(second, 2);
+  const std::string first = Connection.PrepareWork();
+  const std::string other = second.PrepareWork();
+  EXPECT_EQ(first, "corvina-test-1");
+  EXPECT_EQ(other, "corvina-test-2");
+  EXPECT_FALSE(Connection.InXaTransaction());
+  EXPECT_EQ(second.PrepareWork(), "") << "nothing open, nothing prepared";
+  Connection.CommitPrepared(first);
+  second.CommitPrepared(other);
+  second.SetCommitJournal(nullptr);
+  EXPECT_EQ(Count(), "2");
+
+  PrepareAndDie("corvina-test-7", 7);
+  PrepareAndDie("corvina-test-8", 8);
+  PrepareAndDie("corvina-test-9", 9);
+  const std::string line = SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7,corvina-test-8");
+  // In the order the server lists them.
+  EXPECT_THAT(line, AnyOf(HasSubstr("completed (corvina-test-7,corvina-test-8)"),
+                          HasSubstr("completed (corvina-test-8,corvina-test-7)")));
+  EXPECT_THAT(line, HasSubstr("rolled back (1 transaction)"));
+  EXPECT_EQ(test::Scalar(Connection, "select group_concat(id order by id) from `" + Table->Name() + "`"), "1,2,7,8");
 }
 
 }  // namespace

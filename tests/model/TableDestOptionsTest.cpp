@@ -126,6 +126,24 @@ TEST(TTableDestOptions, AKeyNoLongerUsedDoesNotComeBack) {
   EXPECT_TRUE(loaded.IsSame(options));
 }
 
+// Connections is written only when it is not the default, and read back.
+TEST(TTableDestOptions, ConnectionsAreSavedOnlyWhenMoreThanOne) {
+  test::TempDir dir;
+  const std::string file = dir.File("s.ldr");
+  TDestTableOptions options;
+  options.LoadType = "Append";
+  for (const std::int32_t connections : {4, 1}) {
+    SCOPED_TRACE(connections);
+    options.Connections = connections;
+    options.SaveToFile(file, "Load");
+    EXPECT_EQ(test::TempDir::Read(file).find("Connections=4") != std::string::npos, connections == 4);
+    TDestTableOptions loaded;
+    loaded.LoadFromFile(file, "Load");
+    EXPECT_EQ(loaded.Connections, connections);
+    EXPECT_TRUE(loaded.IsSame(options));
+  }
+}
+
 TEST(TTableDestOptions, OlderKeysAreReadWhenTheNewOnesAreEmpty) {
   test::TempDir dir;
   TTableDestOptions options;
