@@ -193,6 +193,7 @@ void TBlockTextReader::Seek(std::int64_t offset) {
 
 void TBlockTextReader::ResetBlock() {
   FValidKnown = false;
+  ++FBlockId;
   if (FInMemory) {
     FBufOffset = 0;
     FBegin = static_cast<std::size_t>(FStart);
@@ -220,14 +221,15 @@ bool TBlockTextReader::Refill() {
   FBufOffset += static_cast<std::int64_t>(FBegin);
   FBegin = 0;
   FEnd = carry;
-  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, FFileSize - FReadOffset));
-  if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(kBlockSize)));
+  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(FBlockSize, FFileSize - FReadOffset));
+  if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(FBlockSize)));
   const std::size_t got = ReadSource(FBuf.data() + carry, want, FReadOffset);
   FReadOffset += static_cast<std::int64_t>(got);
   FEnd += got;
   // A file that shrank while being read ends where its bytes end.
   FEof = got < want || FReadOffset >= FFileSize;
   FValidKnown = false;
+  ++FBlockId;
   return got > 0;
 }
 
@@ -328,16 +330,42 @@ std::string_view TBlockTextReader::Decode(std::string_view raw) {
     // Validity is checked once over the rest of the block; lines inside the valid stretch are
     // handed out as they are.
     const auto start = static_cast<std::size_t>(raw.data() - FBuf.data());
-    if (!FValidKnown || start < FValidFrom || start > FValidEnd) {
-      FValidFrom = start;
-      FValidEnd = start + TCodec::ValidUtf8Prefix(std::string_view(raw.data(), FEnd - start));
-      FValidKnown = true;
-    }
+    CheckValid(start);
     if (start + raw.size() <= FValidEnd) return raw;
     return FCodec->DecodeLine(raw, FDecoded, FDeclaredUtf8);
   }
   TCodec::DecodeUtf16(raw, FUnit == TUnit::Utf16BE, FDecoded);
   return FDecoded;
+}
+
+void TBlockTextReader::CheckValid(std::size_t start) {
+  if (!FValidKnown || start < FValidFrom || start > FValidEnd) {
+    FValidFrom = start;
+    FValidEnd = start + TCodec::ValidUtf8Prefix(std::string_view(FBuf.data() + start, FEnd - start));
+    FValidKnown = true;
+  }
+}
+
+bool TBlockTextReader::PeekBlock(std::string_view& text, std::size_t& begin, std::uint64_t& id, bool& final) {
+  if (FUnit != TUnit::Byte || FFirstLine || !HasMore()) return false;
+  if (FBegin == FEnd) Refill();
+  CheckValid(FBegin);
+  if (FBegin >= FValidEnd) return false;
+  text = std::string_view(FBuf.data(), FValidEnd);
+  begin = FBegin;
+  id = FBlockId;
+  final = FEof && FValidEnd == FEnd;
+  return true;
+}
+
+void TBlockTextReader::SkipLine(std::size_t length, std::size_t breakLength) {
+  FLinePosition = Position();
+  const char* const line = FBuf.data() + FBegin;
+  FCurrentLine = std::string_view(line, length);
+  FLineBreak = breakLength == 2 ? "\r\n" : breakLength == 0 ? "" : line[length] == '\n' ? "\n" : "\r";
+  FBegin += length + breakLength;
+  FFirstLine = false;
+  ++FLinesRead;
 }
 
 bool TBlockTextReader::ReadLine(std::string_view& line) {
