@@ -1,11 +1,13 @@
 #include "text/BlockTextReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Errors.h"
@@ -58,6 +60,14 @@ std::string NameOfMark(const unsigned char* bytes, int markSize) {
   if (markSize == 3) return "UTF-8";
   if (markSize == 2) return bytes[0] == 0xFF ? "Unicode" : "Unicode Big Endian";
   return {};
+}
+
+// Large pages for the copy of a whole file: a few faults instead of one per 4 KiB page.
+void AdviseLargePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // The first CR or LF in [p, end), or end.
@@ -113,6 +123,7 @@ void TBlockTextReader::OpenFile(const std::string& path) {
     // its clearing holds the thread): a window stays live while a large file loads.
     const auto size = static_cast<std::size_t>(FFileSize);
     FBuf.reserve(size);
+    AdviseLargePages(FBuf.data(), size);
     std::size_t done = 0;
     while (done < size) {
       const std::size_t want = std::min(static_cast<std::size_t>(kBlockSize), size - done);

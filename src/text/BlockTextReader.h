@@ -12,6 +12,24 @@ namespace corvina {
 class TCodec;
 class TSourceStream;
 
+// Allocates like std::allocator but leaves new elements of a resize uninitialised: the buffer's
+// bytes are always read into before they are looked at.
+template <class T>
+struct TUninitialisedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TUninitialisedAllocator<U>;
+  };
+  TUninitialisedAllocator() = default;
+  template <class U>
+  explicit TUninitialisedAllocator(const TUninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
+
 // Hands out the lines of a text file one by one, decoded to UTF-8, holding at most one block of
 // the file (plus the line that crosses its end) in memory. Small files are read whole.
 //
@@ -138,7 +156,7 @@ class TBlockTextReader {
   std::int64_t FBlockSize = kBlockSize;
 
   std::int64_t FStart = 0;
-  std::vector<char> FBuf;        // raw bytes: the carried partial line, then the block
+  std::vector<char, TUninitialisedAllocator<char>> FBuf;  // raw bytes: the carried partial line, then the block
   std::size_t FBegin = 0;        // the next line starts here
   std::size_t FEnd = 0;          // end of the bytes read
   std::int64_t FBufOffset = 0;   // file offset of FBuf[0]
