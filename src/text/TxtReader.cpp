@@ -270,7 +270,10 @@ void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
   const std::vector<std::string_view>& values = FAssembler.Values();
   const bool fileNameColumn = FileNameAsColumn() && i == static_cast<std::int32_t>(FColumnNames.size());
   if (!fileNameColumn && i >= 0 && static_cast<std::size_t>(i) < values.size()) {
-    out.assign(values[static_cast<std::size_t>(i)]);
+    // clear and append: the buffer's room is reused without assign's general replace.
+    const std::string_view value = values[static_cast<std::size_t>(i)];
+    out.clear();
+    out.append(value.data(), value.size());
     return;
   }
   out = ColumnValue(i);
