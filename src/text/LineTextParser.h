@@ -18,25 +18,25 @@ std::size_t CountOccurrences(std::string_view text, std::string_view bytes);
 // those bytes. Blank: bytes passed over before and after a value (codes 0 to 8 and 10 to 32).
 // Break: line feed and carriage return, where a line of a block ends.
 struct TChunkBits {
-  std::uint64_t Stop = 0;
-  std::uint64_t Delimiter = 0;
-  std::uint64_t Quote = 0;
-  std::uint64_t Blank = 0;
-  std::uint64_t Break = 0;
+  std::uint64_t Stop;
+  std::uint64_t Delimiter;
+  std::uint64_t Quote;
+  std::uint64_t Blank;
+  std::uint64_t Break;
 };
 
-// The bitmaps of the chunks of a text computed last (a few kept, by chunk number), so that the
-// lines of one block are split without computing a chunk twice.
+// The bitmaps of a window of chunks of a text, computed together, so that the lines of one
+// block are split without computing a chunk twice.
 struct TChunkState {
   static constexpr std::size_t kNoChunk = static_cast<std::size_t>(-1);
-  static constexpr std::size_t kSlots = 16;
+  static constexpr std::size_t kWindow = 64;
   const char* Base = nullptr;
   std::size_t Size = 0;
   std::uint64_t Id = 0;
-  std::size_t Quotes = 0;  // quotes of every chunk computed
-  std::size_t Chunk[kSlots] = {kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk,
-                               kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk, kNoChunk};
-  TChunkBits Bits[kSlots];
+  std::size_t Quotes = 0;         // quotes of every chunk computed
+  std::size_t First = kNoChunk;   // the chunk of Bits[0]
+  std::size_t Count = 0;
+  TChunkBits Bits[kWindow];  // the first Count are set
 };
 
 // The field splitter of the text source. It scans a text once from left to right, and can be

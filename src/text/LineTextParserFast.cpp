@@ -1,6 +1,7 @@
 // The tokenizer's fast path: 64-byte bitmaps of delimiters, quotes and blanks (AVX2 when the
 // processor has it, else SSE2), walked value by value.
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -38,7 +39,7 @@ TMasks64 Masks64Scalar(const char* p, char delimiter, char quote) {
 #endif
 
 #if defined(__x86_64__)
-__attribute__((target("avx2"))) TMasks64 Masks64Avx2(const char* p, char delimiter, char quote) {
+__attribute__((target("avx2"), always_inline)) inline TMasks64 Masks64Avx2(const char* p, char delimiter, char quote) {
   const __m256i d = _mm256_set1_epi8(delimiter);
   const __m256i q = _mm256_set1_epi8(quote);
   const __m256i limit31 = _mm256_set1_epi8(31);
@@ -107,21 +108,41 @@ int PopCountPortable(std::uint64_t bits) {
   return static_cast<int>((bits * 0x0101010101010101ULL) >> 56);
 }
 
+// The bitmaps of `chunks` whole chunks from p, one call for many.
+template <TMaskFunction kMasks>
+void MasksRange(const char* p, std::size_t chunks, char delimiter, char quote, TMasks64* out) {
+  for (std::size_t i = 0; i < chunks; ++i) out[i] = kMasks(p + 64 * i, delimiter, quote);
+}
+using TRangeFunction = void (*)(const char* p, std::size_t chunks, char delimiter, char quote, TMasks64* out);
+
+#if defined(__x86_64__)
+__attribute__((target("avx2"))) void MasksRangeAvx2(const char* p, std::size_t chunks, char delimiter, char quote,
+                                                    TMasks64* out) {
+  for (std::size_t i = 0; i < chunks; ++i) out[i] = Masks64Avx2(p + 64 * i, delimiter, quote);
+}
+#endif
+
 struct TMaskKit {
   TMaskFunction Masks;
+  TRangeFunction Range;
   int (*PopCount)(std::uint64_t);
 };
 
 const TMaskKit& BestMaskKit() {
   static const TMaskKit kit = [] {
-    TMaskKit best{nullptr, &PopCountPortable};
+    TMaskKit best{nullptr, nullptr, &PopCountPortable};
 #if defined(__SSE2__)
     best.Masks = &Masks64Sse2;
+    best.Range = &MasksRange<&Masks64Sse2>;
 #else
     best.Masks = &Masks64Scalar;
+    best.Range = &MasksRange<&Masks64Scalar>;
 #endif
 #if defined(__x86_64__)
-    if (__builtin_cpu_supports("avx2")) best.Masks = &Masks64Avx2;
+    if (__builtin_cpu_supports("avx2")) {
+      best.Masks = &Masks64Avx2;
+      best.Range = &MasksRangeAvx2;
+    }
     if (__builtin_cpu_supports("popcnt")) best.PopCount = &PopCountFast;
 #endif
     return best;
@@ -129,19 +150,25 @@ const TMaskKit& BestMaskKit() {
   return kit;
 }
 
-// The bitmaps of a text, 64 bytes at a time, computed as the scan reaches them. The state lives
-// in the caller's TChunkState, so that the lines of one block share the bitmaps of its chunks.
+// The bitmaps of a text, 64 bytes at a time, computed a window of chunks at a time as the scan
+// reaches them. The state lives in the caller's TChunkState, so that the lines of one block share
+// the bitmaps of its chunks; a window starts at the chunk of `keep` while it can reach the chunk
+// asked for, so a line scanned again from its start finds its bitmaps still there.
 class TBlockMasks {
  public:
-  TBlockMasks(TChunkState& state, char delimiter, char quote, bool countQuotes)
-      : S(state), FDelimiter(delimiter), FQuote(quote), FCountQuotes(countQuotes), FKit(BestMaskKit()) {}
+  TBlockMasks(TChunkState& state, char delimiter, char quote, bool countQuotes, std::size_t keep)
+      : S(state),
+        FDelimiter(delimiter),
+        FQuote(quote),
+        FCountQuotes(countQuotes),
+        FKeep(keep >> 6),
+        FKit(BestMaskKit()) {}
 
   // The bitmaps of the chunk holding pos (pos below the size).
-  const TMasks64& At(std::size_t pos) {
+  __attribute__((always_inline)) const TMasks64& At(std::size_t pos) {
     const std::size_t chunk = pos >> 6;
-    const std::size_t slot = chunk % TChunkState::kSlots;
-    if (S.Chunk[slot] != chunk) Load(chunk, slot);
-    return S.Bits[slot];
+    if (__builtin_expect(chunk - S.First >= S.Count, 0)) Fill(chunk);
+    return S.Bits[chunk - S.First];
   }
 
   // The first position at or after `from` (below the limit) whose bit is set in pick(bitmaps);
@@ -174,16 +201,29 @@ class TBlockMasks {
   }
 
  private:
-  void Load(std::size_t chunk, std::size_t slot) {
-    S.Chunk[slot] = chunk;
+  __attribute__((noinline)) void Fill(std::size_t chunk) {
+    const std::size_t window = TChunkState::kWindow;
+    const std::size_t first = chunk >= FKeep && chunk - FKeep < window ? FKeep : chunk;
+    const std::size_t total = (S.Size + 63) >> 6;
+    const std::size_t whole = S.Size >> 6;
+    const std::size_t count = std::min(window, total - first);
+    const std::size_t full = whole > first ? std::min(count, whole - first) : 0;
+    S.First = first;
+    S.Count = count;
+    FKit.Range(S.Base + (first << 6), full, FDelimiter, FQuote, S.Bits);
+    if (full < count) LoadPart(first + full, S.Bits[full]);
+    if (FCountQuotes) {
+      for (std::size_t i = 0; i < count; ++i) S.Quotes += static_cast<std::size_t>(FKit.PopCount(S.Bits[i].Quote));
+    }
+  }
+
+  // The last chunk, shorter than 64 bytes.
+  void LoadPart(std::size_t chunk, TMasks64& m) {
     const char* const base = S.Base;
     const std::size_t size = S.Size;
     const std::size_t start = chunk << 6;
     const std::size_t available = size - start;
-    TMasks64& m = S.Bits[slot];
-    if (available >= 64) {
-      m = FKit.Masks(base + start, FDelimiter, FQuote);
-    } else if (size >= 64) {
+    if (size >= 64) {
       // The last 64 bytes of the text, shifted so that bit 0 is the chunk's first byte.
       m = FKit.Masks(base + size - 64, FDelimiter, FQuote);
       const unsigned shift = static_cast<unsigned>(64 - available);
@@ -204,13 +244,13 @@ class TBlockMasks {
       m.Blank &= valid;
       m.Break &= valid;
     }
-    if (FCountQuotes) S.Quotes += static_cast<std::size_t>(FKit.PopCount(m.Quote));
   }
 
   TChunkState& S;
   char FDelimiter;
   char FQuote;
   bool FCountQuotes;
+  std::size_t FKeep;
   const TMaskKit& FKit;
 };
 
@@ -228,7 +268,7 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
   TChunkState chunks;
   chunks.Base = text.data();
   chunks.Size = text.size();
-  TBlockMasks masks(chunks, FDelimiterLead, FQuoteLead, true);
+  TBlockMasks masks(chunks, FDelimiterLead, FQuoteLead, true, FPos);
   const bool fromStart = FPos == 0;
   std::size_t end = 0;
   const bool finished = Walk(masks, text.data(), text.size(), 0, FPos, end);
@@ -243,12 +283,14 @@ bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uin
   FScannedQuotes = kNone;
   if (!FFastPath || from >= block.size()) return false;
   if (FChunks.Base != block.data() || FChunks.Size != block.size() || FChunks.Id != blockId) {
-    FChunks = TChunkState{};
+    FChunks.First = TChunkState::kNoChunk;
+    FChunks.Count = 0;
+    FChunks.Quotes = 0;
     FChunks.Base = block.data();
     FChunks.Size = block.size();
     FChunks.Id = blockId;
   }
-  TBlockMasks masks(FChunks, FDelimiterLead, FQuoteLead, false);
+  TBlockMasks masks(FChunks, FDelimiterLead, FQuoteLead, false, from);
   // The line's end and its quotes come from the bitmaps; its fields from a walk over them.
   line.End = masks.Next(from, block.size(), kBreak);
   line.Quotes = masks.QuotesBetween(from, line.End);
