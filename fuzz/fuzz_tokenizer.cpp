@@ -49,12 +49,7 @@ std::vector<std::vector<std::string>> Records(const std::string& text, std::size
                                               char16_t quote, bool multiLine, bool header, std::int32_t expected) {
   test::TMemoryLines source(text, blockSize);
   TRecordAssembler assembler;
-  assembler.SetDelimiter(delimiter);
-  assembler.SetQuoteChar(quote);
-  assembler.SetMultiLine(multiLine);
-  assembler.SetHasHeader(header);
-  assembler.SetExpectedColumns(expected);
-  assembler.Restart();
+  test::SetUpAssembler(assembler, delimiter, quote, multiLine, header, expected);
   std::vector<std::vector<std::string>> records;
   for (std::size_t guard = 0; guard <= text.size() + 2; ++guard) {
     assembler.Next(source);
@@ -95,12 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TLines source(lines);
   TRecordAssembler assembler;
-  assembler.SetDelimiter(delimiter);
-  assembler.SetQuoteChar(quote);
-  assembler.SetMultiLine(multiLine);
-  assembler.SetHasHeader(header);
-  assembler.SetExpectedColumns(expected);
-  assembler.Restart();
+  test::SetUpAssembler(assembler, delimiter, quote, multiLine, header, expected);
 
   reference::TAssembler plain;
   plain.Delimiter = CharToUtf8(delimiter);

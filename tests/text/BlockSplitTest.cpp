@@ -92,12 +92,7 @@ TRun Assemble(const std::string& text, std::size_t blockSize, char16_t delimiter
               bool header, std::int32_t columns) {
   test::TMemoryLines source(text, blockSize);
   TRecordAssembler assembler;
-  assembler.SetDelimiter(delimiter);
-  assembler.SetQuoteChar(quote);
-  assembler.SetMultiLine(multiLine);
-  assembler.SetHasHeader(header);
-  assembler.SetExpectedColumns(columns);
-  assembler.Restart();
+  test::SetUpAssembler(assembler, delimiter, quote, multiLine, header, columns);
   TRun run;
   for (std::size_t guard = 0; guard <= text.size() + 2; ++guard) {
     assembler.Next(source);

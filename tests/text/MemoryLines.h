@@ -68,4 +68,15 @@ class TMemoryLines final : public TLineSource {
   std::uint64_t FId = 0;
 };
 
+// An assembler set up for a text and back at its first record.
+inline void SetUpAssembler(TRecordAssembler& assembler, char16_t delimiter, char16_t quote, bool multiLine,
+                           bool header, std::int32_t expected) {
+  assembler.SetDelimiter(delimiter);
+  assembler.SetQuoteChar(quote);
+  assembler.SetMultiLine(multiLine);
+  assembler.SetHasHeader(header);
+  assembler.SetExpectedColumns(expected);
+  assembler.Restart();
+}
+
 }  // namespace corvina::test
