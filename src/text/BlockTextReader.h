@@ -41,7 +41,7 @@ struct TUninitialisedAllocator : std::allocator<T> {
 // (UTF-16BE); any other name reads as "Ansi".
 class TBlockTextReader {
  public:
-  static constexpr std::int64_t kBlockSize = 0x40000;          // 256 KiB
+  static constexpr std::int64_t kBlockSize = 0x400000;         // 4 MiB
   static constexpr std::int64_t kMaxInMemorySize = 0x63FFFFF;  // files up to this size are read whole
   // A line is refused beyond this size when the file is read block by block: a file without line
   // breaks (not a text file) would otherwise be gathered into memory whole.
