@@ -12,6 +12,7 @@
 #include <iterator>
 #include <vector>
 
+#include "MemoryLines.h"
 #include "RecordReference.h"
 #include "text/LineTextParser.h"
 
@@ -40,6 +41,24 @@ constexpr char16_t kQuotes[] = {u'"', u'\'', 0, u'[', u'\u00AB', u','};
 
 void Check(bool same) {
   if (!same) std::abort();
+}
+
+// The records of the text, its lines split at CR, LF and CR LF; with a block size above 0 the
+// lines are found and split in one pass over blocks of that size.
+std::vector<std::vector<std::string>> Records(const std::string& text, std::size_t blockSize, char16_t delimiter,
+                                              char16_t quote, bool multiLine, bool header, std::int32_t expected) {
+  test::TMemoryLines source(text, blockSize);
+  TRecordAssembler assembler;
+  test::SetUpAssembler(assembler, delimiter, quote, multiLine, header, expected);
+  std::vector<std::vector<std::string>> records;
+  for (std::size_t guard = 0; guard <= text.size() + 2; ++guard) {
+    assembler.Next(source);
+    records.push_back({std::to_string(assembler.RecordCount()) + (assembler.Eof() ? " eof" : "")});
+    if (assembler.Eof()) break;
+    records.emplace_back(assembler.Values().begin(), assembler.Values().end());
+  }
+  records.push_back(assembler.ColumnNames());
+  return records;
 }
 
 }  // namespace
@@ -71,12 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   TLines source(lines);
   TRecordAssembler assembler;
-  assembler.SetDelimiter(delimiter);
-  assembler.SetQuoteChar(quote);
-  assembler.SetMultiLine(multiLine);
-  assembler.SetHasHeader(header);
-  assembler.SetExpectedColumns(expected);
-  assembler.Restart();
+  test::SetUpAssembler(assembler, delimiter, quote, multiLine, header, expected);
 
   reference::TAssembler plain;
   plain.Delimiter = CharToUtf8(delimiter);
@@ -96,5 +110,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   Check(plain.Eof);
   Check(assembler.ColumnNames() == plain.ColumnNames);
+
+  // One pass over blocks against line by line, with block ends wherever the input puts them.
+  const std::size_t blockSize = 1 + static_cast<std::size_t>(mode >> 5) * 9;
+  Check(Records(text, blockSize, delimiter, quote, multiLine, header, expected) ==
+        Records(text, 0, delimiter, quote, multiLine, header, expected));
   return 0;
 }

@@ -165,11 +165,13 @@ void TNumberFormatParser::NormalizeInto(std::string_view value, TNumberFormat fo
       break;
     case TNumberFormat::nfNormal:
     case TNumberFormat::nfUndefined:
-      out.assign(value);
       if (toDB && FDecimalSeparator == ',') {
+        out.assign(value);
         ReplaceAllChars(out, '.', ',');
       } else {
-        EraseAll(out, ',');
+        // Copied without the thousands separators in one pass.
+        out.resize(value.size());
+        out.resize(static_cast<std::size_t>(std::remove_copy(value.begin(), value.end(), out.begin(), ',') - out.begin()));
       }
       break;
   }

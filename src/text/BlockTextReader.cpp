@@ -1,11 +1,13 @@
 #include "text/BlockTextReader.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/Errors.h"
@@ -58,6 +60,14 @@ std::string NameOfMark(const unsigned char* bytes, int markSize) {
   if (markSize == 3) return "UTF-8";
   if (markSize == 2) return bytes[0] == 0xFF ? "Unicode" : "Unicode Big Endian";
   return {};
+}
+
+// Large pages for the copy of a whole file: a few faults instead of one per 4 KiB page.
+void AdviseLargePages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kLarge = std::uintptr_t{2} << 20;
+  const auto begin = (reinterpret_cast<std::uintptr_t>(data) + kLarge - 1) & ~(kLarge - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kLarge - 1);
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
 // The first CR or LF in [p, end), or end.
@@ -113,6 +123,7 @@ void TBlockTextReader::OpenFile(const std::string& path) {
     // its clearing holds the thread): a window stays live while a large file loads.
     const auto size = static_cast<std::size_t>(FFileSize);
     FBuf.reserve(size);
+    AdviseLargePages(FBuf.data(), size);
     std::size_t done = 0;
     while (done < size) {
       const std::size_t want = std::min(static_cast<std::size_t>(kBlockSize), size - done);
@@ -193,6 +204,7 @@ void TBlockTextReader::Seek(std::int64_t offset) {
 
 void TBlockTextReader::ResetBlock() {
   FValidKnown = false;
+  ++FBlockId;
   if (FInMemory) {
     FBufOffset = 0;
     FBegin = static_cast<std::size_t>(FStart);
@@ -220,14 +232,15 @@ bool TBlockTextReader::Refill() {
   FBufOffset += static_cast<std::int64_t>(FBegin);
   FBegin = 0;
   FEnd = carry;
-  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(kBlockSize, FFileSize - FReadOffset));
-  if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(kBlockSize)));
+  const auto want = static_cast<std::size_t>(std::min<std::int64_t>(FBlockSize, FFileSize - FReadOffset));
+  if (FBuf.size() < carry + want) FBuf.resize(std::max(carry + want, static_cast<std::size_t>(FBlockSize)));
   const std::size_t got = ReadSource(FBuf.data() + carry, want, FReadOffset);
   FReadOffset += static_cast<std::int64_t>(got);
   FEnd += got;
   // A file that shrank while being read ends where its bytes end.
   FEof = got < want || FReadOffset >= FFileSize;
   FValidKnown = false;
+  ++FBlockId;
   return got > 0;
 }
 
@@ -328,16 +341,42 @@ std::string_view TBlockTextReader::Decode(std::string_view raw) {
     // Validity is checked once over the rest of the block; lines inside the valid stretch are
     // handed out as they are.
     const auto start = static_cast<std::size_t>(raw.data() - FBuf.data());
-    if (!FValidKnown || start < FValidFrom || start > FValidEnd) {
-      FValidFrom = start;
-      FValidEnd = start + TCodec::ValidUtf8Prefix(std::string_view(raw.data(), FEnd - start));
-      FValidKnown = true;
-    }
+    CheckValid(start);
     if (start + raw.size() <= FValidEnd) return raw;
     return FCodec->DecodeLine(raw, FDecoded, FDeclaredUtf8);
   }
   TCodec::DecodeUtf16(raw, FUnit == TUnit::Utf16BE, FDecoded);
   return FDecoded;
+}
+
+void TBlockTextReader::CheckValid(std::size_t start) {
+  if (!FValidKnown || start < FValidFrom || start > FValidEnd) {
+    FValidFrom = start;
+    FValidEnd = start + TCodec::ValidUtf8Prefix(std::string_view(FBuf.data() + start, FEnd - start));
+    FValidKnown = true;
+  }
+}
+
+bool TBlockTextReader::PeekBlock(std::string_view& text, std::size_t& begin, std::uint64_t& id, bool& final) {
+  if (FUnit != TUnit::Byte || FFirstLine || !HasMore()) return false;
+  if (FBegin == FEnd) Refill();
+  CheckValid(FBegin);
+  if (FBegin >= FValidEnd) return false;
+  text = std::string_view(FBuf.data(), FValidEnd);
+  begin = FBegin;
+  id = FBlockId;
+  final = FEof && FValidEnd == FEnd;
+  return true;
+}
+
+void TBlockTextReader::SkipLine(std::size_t length, std::size_t breakLength) {
+  FLinePosition = Position();
+  const char* const line = FBuf.data() + FBegin;
+  FCurrentLine = std::string_view(line, length);
+  FLineBreak = breakLength == 2 ? "\r\n" : breakLength == 0 ? "" : line[length] == '\n' ? "\n" : "\r";
+  FBegin += length + breakLength;
+  FFirstLine = false;
+  ++FLinesRead;
 }
 
 bool TBlockTextReader::ReadLine(std::string_view& line) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -10,6 +11,24 @@ namespace corvina {
 
 class TCodec;
 class TSourceStream;
+
+// Allocates like std::allocator but leaves new elements of a resize uninitialised: the buffer's
+// bytes are always read into before they are looked at.
+template <class T>
+struct TUninitialisedAllocator : std::allocator<T> {
+  using value_type = T;
+  template <class U>
+  struct rebind {
+    using other = TUninitialisedAllocator<U>;
+  };
+  TUninitialisedAllocator() = default;
+  template <class U>
+  explicit TUninitialisedAllocator(const TUninitialisedAllocator<U>&) noexcept {}
+  template <class U>
+  void construct(U* p) noexcept {
+    ::new (static_cast<void*>(p)) U;
+  }
+};
 
 // Hands out the lines of a text file one by one, decoded to UTF-8, holding at most one block of
 // the file (plus the line that crosses its end) in memory. Small files are read whole.
@@ -42,6 +61,9 @@ class TBlockTextReader {
   // file block by block.
   void SetMaxInMemorySize(std::int64_t size) { FMaxInMemorySize = size; }
   void SetMaxLineLength(std::size_t length) { FMaxLineLength = length; }
+  // Bytes read at a time when the file is read block by block (tests lower it to put block ends
+  // everywhere).
+  void SetBlockSize(std::int64_t size) { FBlockSize = std::max<std::int64_t>(size, 1); }
   // Empty or "Auto Detect": from the mark ("Ansi" without one). Logs the resolved name.
   void SetEncoding(const std::string& name);
   // Byte offset where reading begins (a value from Position()).
@@ -60,6 +82,13 @@ class TBlockTextReader {
   bool ReadLine(std::string_view& line);
   // The next line, or the empty string when none is left.
   std::string_view ReadLine();
+  // The bytes not read yet as they lie in the buffer, for finding and splitting lines in one
+  // pass: text[begin, size) are the next lines, id changes whenever the bytes of text do, final
+  // when nothing follows. Only for single-byte character sets past the first line, and only as
+  // far as the bytes are valid UTF-8 (they are then their own decoding); false otherwise.
+  bool PeekBlock(std::string_view& text, std::size_t& begin, std::uint64_t& id, bool& final);
+  // Takes the next line of the block as read: length bytes and a break of breakLength bytes.
+  void SkipLine(std::size_t length, std::size_t breakLength);
   // The line handed out last.
   std::string_view CurrentLine() const { return FCurrentLine; }
   // The break that ended the line handed out last: "\r\n", "\n" or "\r"; empty for a last line
@@ -100,6 +129,7 @@ class TBlockTextReader {
   void OpenStream(const std::string& path);
   void ResolveEncoding(const std::string& name);
   void ResetBlock();
+  void CheckValid(std::size_t start);
   bool Refill();
   void FindLine(std::string_view& raw);
   void FindLine8(std::string_view& raw);
@@ -123,9 +153,10 @@ class TBlockTextReader {
   bool FInMemory = false;
   std::int64_t FMaxInMemorySize = kMaxInMemorySize;
   std::size_t FMaxLineLength = kMaxLineLength;
+  std::int64_t FBlockSize = kBlockSize;
 
   std::int64_t FStart = 0;
-  std::vector<char> FBuf;        // raw bytes: the carried partial line, then the block
+  std::vector<char, TUninitialisedAllocator<char>> FBuf;  // raw bytes: the carried partial line, then the block
   std::size_t FBegin = 0;        // the next line starts here
   std::size_t FEnd = 0;          // end of the bytes read
   std::int64_t FBufOffset = 0;   // file offset of FBuf[0]
@@ -135,6 +166,7 @@ class TBlockTextReader {
   std::size_t FValidEnd = 0;
   bool FValidKnown = false;
   bool FFirstLine = true;
+  std::uint64_t FBlockId = 0;  // changes with the bytes of FBuf
 
   std::string FDecoded;
   std::string_view FCurrentLine;

@@ -13,6 +13,32 @@ std::string CharToUtf8(char16_t c);
 // Occurrences of bytes in text (none for empty bytes).
 std::size_t CountOccurrences(std::string_view text, std::string_view bytes);
 
+// Bitmaps of 64 bytes of a text (bit i for byte i). Stop: bytes that end an unquoted value (the
+// delimiter, or a byte below 32 other than tab, line feed and carriage return). Delimiter, Quote:
+// those bytes. Blank: bytes passed over before and after a value (codes 0 to 8 and 10 to 32).
+// Break: line feed and carriage return, where a line of a block ends.
+struct TChunkBits {
+  std::uint64_t Stop;
+  std::uint64_t Delimiter;
+  std::uint64_t Quote;
+  std::uint64_t Blank;
+  std::uint64_t Break;
+};
+
+// The bitmaps of a window of chunks of a text, computed together, so that the lines of one
+// block are split without computing a chunk twice.
+struct TChunkState {
+  static constexpr std::size_t kNoChunk = static_cast<std::size_t>(-1);
+  static constexpr std::size_t kWindow = 64;
+  const char* Base = nullptr;
+  std::size_t Size = 0;
+  std::uint64_t Id = 0;
+  std::size_t Quotes = 0;         // quotes of every chunk computed
+  std::size_t First = kNoChunk;   // the chunk of Bits[0]
+  std::size_t Count = 0;
+  TChunkBits Bits[kWindow];  // the first Count are set
+};
+
 // The field splitter of the text source. It scans a text once from left to right, and can be
 // resumed when the text grows at its end, so a record that is assembled line by line is never
 // scanned twice. Delimiter and quote may be any 16-bit character (matched as UTF-8 bytes).
@@ -38,6 +64,20 @@ class TFieldSplitter {
   // on the way; kNone otherwise.
   std::size_t ScannedQuotes() const { return FScannedQuotes; }
 
+  // A line of a block, scanned by ScanLine.
+  struct TLineScan {
+    std::size_t End = 0;     // where the line ends in the block: its break, or the block's end
+    std::size_t Quotes = 0;  // quote bytes in the line
+  };
+  // Whether ScanLine can split under the delimiter and quote set (single bytes, no blanks).
+  bool ScansLines() const { return FFastPath; }
+  // Reads and splits in one pass: the line that starts at block[from] ends at its first CR or LF
+  // (quoted or not) or at the block's end, and its fields are those of a text holding only the
+  // line (FieldCount, FieldsInto with that text). The bitmaps of the block's chunks are kept
+  // between calls while block and id stay. False when a quoted value is still open at the line's
+  // end: the caller then splits the line as before.
+  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, TLineScan& line);
+
   // The fields of the text scanned so far, as if the text ended there.
   std::size_t FieldCount() const;
   // Appends them to out; the views point into text and into the splitter.
@@ -57,6 +97,10 @@ class TFieldSplitter {
   bool IsQuoteAt(const char* p, const char* end) const;
   void GrowFields();
   bool ScanFast(std::string_view text);
+  template <class TMasks>
+  bool SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end);
+  template <class TMasks>
+  bool Walk(TMasks& masks, const char* b, std::size_t n, std::size_t origin, std::size_t pos, std::size_t& textEnd);
   template <bool kSingleByte>
   void ScanText(std::string_view text);
   void BuildClasses();
@@ -80,6 +124,7 @@ class TFieldSplitter {
   bool FUnescaping = false;
   std::size_t FDelimiterEnd = kNone;  // just past the last delimiter passed
   std::size_t FScannedQuotes = kNone;
+  TChunkState FChunks;  // of the block of ScanLine
 };
 
 // Splits one piece of text into its fields under a delimiter and a quote character.
@@ -119,6 +164,26 @@ class TLineSource {
   // The break that ended the line read last ("\r\n", "\n", "\r"; empty when it had none): a
   // value that spans lines keeps the break the text had.
   virtual std::string_view LineBreak() const = 0;
+
+  // The text not read yet as it lies in the source's buffer, so that a line can be found and
+  // split in one pass: Text[Begin, size) are the next lines, decoded. Id changes whenever the
+  // bytes of Text change; Final: no text follows.
+  struct TBlock {
+    std::string_view Text;
+    std::size_t Begin = 0;
+    std::uint64_t Id = 0;
+    bool Final = false;
+  };
+  // False when the source has no such buffer now (the lines are then read one by one).
+  virtual bool PeekBlock(TBlock& block) {
+    (void)block;
+    return false;
+  }
+  // Takes the next line of the block as read: its bytes and a break of breakLength bytes.
+  virtual void SkipLine(std::size_t length, std::size_t breakLength) {
+    (void)length;
+    (void)breakLength;
+  }
 };
 
 // Joins physical lines into records (multi-line records, the bracketed time stamp of access
@@ -170,6 +235,7 @@ class TRecordAssembler {
 
  private:
   std::string_view Acc() const { return FAccOwned ? std::string_view(FAcc) : FAccView; }
+  bool NextFromBlock(TLineSource& source);
   void StartRecordText(std::string_view line);
   void AppendLine(std::string_view line);
   void KeepLineBreak(std::string_view lineBreak);

@@ -161,6 +161,44 @@ void TRecordAssembler::TakeHeader() {
   FValues.clear();
 }
 
+// A record of one line read and split in one pass over the source's buffer. Anything else (the
+// first record, a blank line, a record that goes on over the line's end, a line cut by the
+// buffer's end) is left to the line-by-line path: false, and nothing read.
+bool TRecordAssembler::NextFromBlock(TLineSource& source) {
+  if (FRecordCount == 0 || !FReplaceChars.empty() || !FSplitter.ScansLines()) return false;
+  TLineSource::TBlock block;
+  if (!source.PeekBlock(block)) return false;
+  TFieldSplitter::TLineScan scan;
+  if (!FSplitter.ScanLine(block.Text, block.Begin, block.Id, scan)) return false;
+  const std::string_view text = block.Text;
+  std::size_t breakLength = 0;
+  if (scan.End < text.size()) {
+    const bool cr = text[scan.End] == '\r';
+    // A CR at the buffer's end may be the first half of a CR LF.
+    if (cr && scan.End + 1 == text.size() && !block.Final) return false;
+    breakLength = cr && scan.End + 1 < text.size() && text[scan.End + 1] == '\n' ? 2 : 1;
+  } else if (!block.Final) {
+    return false;
+  }
+  const std::string_view line = text.substr(block.Begin, scan.End - block.Begin);
+  if (IsBlank(line)) return false;
+  const bool shortRecord = FSplitter.FieldCount() < static_cast<std::size_t>(std::max(FExpectedColumns, 0));
+  if (FMultiLine && ((FQuoteChar != 0 && scan.Quotes % 2 == 1) || shortRecord)) return false;
+
+  source.SkipLine(line.size(), breakLength);
+  ++FLinesRead;
+  FRecordFirstLine = FLinesRead;
+  FAccView = line;
+  FAccOwned = false;
+  FQuotes = 0;
+  FOpenCursor = FCloseCursor = FCloseAfterOpenCursor = 0;
+  ++FGeneration;
+  ++FRecordCount;
+  Split();
+  if (shortRecord) Pad();
+  return true;
+}
+
 void TRecordAssembler::Next(TLineSource& source) {
   if (!source.HasMore()) {
     FEof = true;
@@ -172,6 +210,7 @@ void TRecordAssembler::Next(TLineSource& source) {
   bool pad = false;
   const bool countQuotes = FMultiLine && FQuoteChar != 0;
   while (source.HasMore()) {
+    if (complete && NextFromBlock(source)) return;
     const std::string_view line = source.ReadLine();
     ++FLinesRead;
     if (IsBlank(line)) {

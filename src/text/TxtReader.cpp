@@ -122,6 +122,8 @@ class TTxtReader::TBlockLines final : public TLineSource {
   bool HasMore() override { return FReader.HasMore(); }
   std::string_view ReadLine() override { return FReader.ReadLine(); }
   std::string_view LineBreak() const override { return FReader.LineBreak(); }
+  bool PeekBlock(TBlock& block) override { return FReader.PeekBlock(block.Text, block.Begin, block.Id, block.Final); }
+  void SkipLine(std::size_t length, std::size_t breakLength) override { FReader.SkipLine(length, breakLength); }
 
  private:
   TBlockTextReader& FReader;
@@ -164,6 +166,7 @@ void TTxtReader::OpenFile(bool preview) {
   if (!preview) DescribeFile();
   FLines.reset();
   FBlockReader = std::make_unique<TBlockTextReader>();
+  if (FBlockSize > 0) FBlockReader->SetBlockSize(FBlockSize);
   if (FMaxInMemorySize != kDefaultInMemorySize) {
     FBlockReader->SetMaxInMemorySize(FMaxInMemorySize);
   } else if (preview) {
@@ -267,7 +270,10 @@ void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
   const std::vector<std::string_view>& values = FAssembler.Values();
   const bool fileNameColumn = FileNameAsColumn() && i == static_cast<std::int32_t>(FColumnNames.size());
   if (!fileNameColumn && i >= 0 && static_cast<std::size_t>(i) < values.size()) {
-    out.assign(values[static_cast<std::size_t>(i)]);
+    // clear and append: the buffer's room is reused without assign's general replace.
+    const std::string_view value = values[static_cast<std::size_t>(i)];
+    out.clear();
+    out.append(value.data(), value.size());
     return;
   }
   out = ColumnValue(i);

@@ -119,6 +119,8 @@ class TTxtReader final : public TFileReader {
   bool IsOpen() const { return FBlockReader != nullptr; }
   // Files up to this size are read whole (tests lower it to cross block boundaries).
   void SetMaxInMemorySize(std::int64_t size) { FMaxInMemorySize = size; }
+  // Bytes read at a time from a file read block by block (tests lower it).
+  void SetBlockSize(std::int64_t size) { FBlockSize = size; }
 
  private:
   class TBlockLines;
@@ -134,6 +136,7 @@ class TTxtReader final : public TFileReader {
   std::int64_t FStartOffset = 0;
   static constexpr std::int64_t kDefaultInMemorySize = -2;  // the block reader's own limit
   std::int64_t FMaxInMemorySize = kDefaultInMemorySize;
+  std::int64_t FBlockSize = 0;  // 0: the block reader's own
   TRecordAssembler FAssembler;
   std::unique_ptr<TBlockTextReader> FBlockReader;
   std::unique_ptr<TBlockLines> FLines;
