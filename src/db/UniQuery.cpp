@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/TextUtil.h"
+#include "db/PumpedWait.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
 #include "db/UniQueryState.h"
@@ -250,12 +251,24 @@ void TUniQuery::RunPrepared() {
     BindRow(FState->Binds.data(), 0);
     if (mysql_stmt_bind_param(stmt, FState->Binds.data()) != 0) RaiseStmtError(stmt);
   }
-  if (mysql_stmt_execute(stmt) != 0) RaiseStmtError(stmt);
+  if (ExecuteStmt(RequireConnection().Handle(), stmt) != 0) RaiseStmtError(stmt);
   if (mysql_stmt_field_count(stmt) == 0) {
     FRowsAffected = mysql_stmt_affected_rows(stmt);
     return;
   }
   OpenStmtResult();
+}
+
+int TUniQuery::ExecuteStmt(st_mysql* mysql, st_mysql_stmt* stmt) {
+  if (!FPumpedExecute) return mysql_stmt_execute(stmt);
+  // A connection opened again may reuse the address: the session id tells the handles apart.
+  const unsigned long session = mysql_thread_id(mysql);
+  if (mysql != FNonBlockingHandle || session != FNonBlockingSession) {
+    EnableNonBlocking(mysql);
+    FNonBlockingHandle = mysql;
+    FNonBlockingSession = session;
+  }
+  return ExecuteStmtPumped(mysql, stmt);
 }
 
 void TUniQuery::ExecuteArray(int rows, int offset) {

@@ -49,6 +49,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   // Runs the rows of a transaction the server rolled back once more; returns the messages of
   // rows that failed again.
   std::string RunOpenRowsAgain();
+  // Rolls the open transaction back and raises TWriteInterrupted: the rows are not loaded.
+  [[noreturn]] void GiveUpForStop(const std::string& message);
   // Gives up the open rows as failures; returns the text naming them.
   std::string LoseOpenRows(const std::string& why);
   TUniConnection& Connection() const;

@@ -277,37 +277,50 @@ TEST_F(ConvertPageTest, StopInTheMiddleOfALongRunThenReplaceLoadsTheFile) {
   EXPECT_EQ(Count(), std::to_string(kRows));
 }
 
-// Another session holds the rows the load needs: Stop ends the wait at once (KILL QUERY), nothing
-// waits for the server's lock timeout, and nothing of the run is in the table.
+// Another session holds a row the load needs: Stop ends the wait at once (KILL QUERY), nothing
+// waits for the server's lock timeout, and nothing of the run is in the table. Row by row (an
+// upsert beside a second unique key) the wait is on the main thread, which pumps meanwhile.
 TEST_F(ConvertPageTest, StopDuringAnotherSessionsLockEndsTheRun) {
   ASSERT_TRUE(Ready);
-  LoadFile("1,Ann\n2,Bob\n3,Cid\n");
-  TUniConnection holder;
-  ASSERT_TRUE(test::ConfigureTestConnection(holder));
-  holder.Connect();
-  holder.ExecSQL("start transaction");
-  holder.ExecSQL("select * from `" + Table + "` for update");  // the gap to the end: inserts wait
-  const std::string waiting = "select count(*) from information_schema.processlist where id = " +
-                              std::to_string(Factory->Connection()->ConnectionId()) +
-                              " and command <> 'Sleep' and time_ms > 200";  // a statement that waits
-  bool sawWait = false;
-  TWhileRunning stopper([&] {
-    if (test::Scalar(holder, waiting) == "0") return false;
-    sawWait = true;
-    Page->StopButton()->click();
-    return true;
-  });
-  Run();
-  holder.ExecSQL("rollback");
-  EXPECT_TRUE(sawWait);
-  EXPECT_EQ(StoppedLines(), 1);
-  const auto [committed, rolledBack] = StopCounts();
-  EXPECT_EQ(committed, "0");
-  EXPECT_EQ(rolledBack, "3");
-  EXPECT_EQ(Count(), "0");
-  EXPECT_TRUE(Idle());
-  Run();
-  EXPECT_EQ(Count(), "3");
+  struct Case {
+    const char* Name;
+    const char* LoadType;
+    const char* Alter;
+  };
+  for (const Case& c : {Case{"batches", "0", ""},
+                        Case{"row by row", "3\r\nUpdateKey=id", "add unique key (id, name)"}}) {
+    SCOPED_TRACE(c.Name);
+    if (*c.Alter != '\0') Sql("alter table `" + Table + "` " + c.Alter);
+    LoadFile("1,Ann\n2,Bob\n3,Cid\n", c.LoadType);
+    TUniConnection holder;
+    ASSERT_TRUE(test::ConfigureTestConnection(holder));
+    holder.Connect();
+    holder.ExecSQL("start transaction");
+    holder.ExecSQL("insert into `" + Table + "` values (3, 'held')");  // row 3 waits for it
+    const std::string waiting = "select count(*) from information_schema.processlist where id = " +
+                                std::to_string(Factory->Connection()->ConnectionId()) +
+                                " and command <> 'Sleep' and time_ms > 200";  // a statement that waits
+    bool sawWait = false;
+    TWhileRunning stopper([&] {
+      if (test::Scalar(holder, waiting) == "0") return false;
+      sawWait = true;
+      Page->StopButton()->click();
+      return true;
+    });
+    Run();
+    holder.ExecSQL("rollback");
+    EXPECT_TRUE(sawWait);
+    EXPECT_EQ(StoppedLines(), 1);
+    const auto [committed, rolledBack] = StopCounts();
+    EXPECT_EQ(committed, "0");
+    EXPECT_EQ(rolledBack, "3");
+    EXPECT_EQ(Count(), "0");
+    EXPECT_TRUE(Idle());
+    Run();
+    EXPECT_EQ(StoppedLines(), 0);
+    EXPECT_EQ(Count(), "3");
+    Sql("delete from `" + Table + "`");
+  }
 }
 
 }  // namespace
