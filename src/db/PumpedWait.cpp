@@ -4,10 +4,12 @@
 #include <poll.h>
 
 #include <cerrno>
+#include <algorithm>
 #include <chrono>
 
 #include "base/Errors.h"
 #include "platform/EventPump.h"
+#include "platform/RunActivity.h"
 
 namespace corvina {
 namespace {
@@ -32,15 +34,20 @@ int WaitForSocket(st_mysql* mysql, int status) {
   const bool timed = (status & MYSQL_WAIT_TIMEOUT) != 0;
   const TSteady::time_point deadline =
       timed ? TSteady::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(mysql)) : TSteady::time_point::max();
+  // Slices end at fixed times, so that an interrupted poll does not start its slice again.
+  TSteady::time_point sliceEnd = TSteady::now() + std::chrono::milliseconds(kSliceMs);
   for (;;) {
-    int slice = kSliceMs;
-    if (timed) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - TSteady::now()).count();
-      if (left <= 0) return MYSQL_WAIT_TIMEOUT;
-      if (left < slice) slice = static_cast<int>(left);
+    const TSteady::time_point now = TSteady::now();
+    if (timed && now >= deadline) return MYSQL_WAIT_TIMEOUT;
+    if (now >= sliceEnd) {
+      if (OnPumpThread()) PumpInWait();
+      sliceEnd = TSteady::now() + std::chrono::milliseconds(kSliceMs);
+      continue;
     }
+    const TSteady::time_point until = std::min(sliceEnd, deadline);
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
     socket.revents = 0;
-    const int ready = poll(&socket, 1, slice);
+    const int ready = poll(&socket, 1, static_cast<int>(wait));
     if (ready > 0) {
       int happened = 0;
       if ((socket.revents & POLLIN) != 0) happened |= MYSQL_WAIT_READ;
@@ -51,7 +58,6 @@ int WaitForSocket(st_mysql* mysql, int status) {
       return happened;
     }
     if (ready < 0 && errno != EINTR) return status & (MYSQL_WAIT_READ | MYSQL_WAIT_WRITE);
-    if (ready == 0) PumpInWait();
   }
 }
 
@@ -67,5 +73,21 @@ int ExecuteStmtPumped(st_mysql* mysql, st_mysql_stmt* stmt) {
   while (status != 0) status = mysql_stmt_execute_cont(&result, stmt, WaitForSocket(mysql, status));
   return result;
 }
+
+int CommitPumped(st_mysql* mysql) {
+  my_bool result = 0;
+  int status = mysql_commit_start(&result, mysql);
+  while (status != 0) status = mysql_commit_cont(&result, mysql, WaitForSocket(mysql, status));
+  return result;
+}
+
+int RealQueryPumped(st_mysql* mysql, const std::string& sql) {
+  int result = 0;
+  int status = mysql_real_query_start(&result, mysql, sql.data(), sql.size());
+  while (status != 0) status = mysql_real_query_cont(&result, mysql, WaitForSocket(mysql, status));
+  return result;
+}
+
+bool CommitWaitsWithPumps() { return OnPumpThread() && TRunActivity::IsRunActive(); }
 
 }  // namespace corvina

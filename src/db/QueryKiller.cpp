@@ -11,11 +11,23 @@ namespace corvina {
 namespace {
 // A kill that cannot reach the server within this is no use to a waiting user.
 constexpr int kKillConnectTimeoutSeconds = 3;
+
+int gHolds = 0;
+const TQueryKiller* gHeldKill = nullptr;  // asked for during a hold
 }  // namespace
+
+TKillHold::TKillHold() { ++gHolds; }
+
+TKillHold::~TKillHold() {
+  if (--gHolds > 0 || gHeldKill == nullptr) return;
+  const TQueryKiller* killer = gHeldKill;
+  gHeldKill = nullptr;
+  killer->Kill();
+}
 
 TQueryKiller::TQueryKiller() : FSettings(std::make_unique<TUniConnection>()) {}
 
-TQueryKiller::~TQueryKiller() = default;
+TQueryKiller::~TQueryKiller() { Disarm(); }
 
 void TQueryKiller::Arm(const TUniConnection* connection) {
   Disarm();
@@ -24,10 +36,17 @@ void TQueryKiller::Arm(const TUniConnection* connection) {
   FConnectionId = connection->ConnectionId();
 }
 
-void TQueryKiller::Disarm() { FConnectionId = 0; }
+void TQueryKiller::Disarm() {
+  FConnectionId = 0;
+  if (gHeldKill == this) gHeldKill = nullptr;
+}
 
 bool TQueryKiller::Kill() const {
   if (!Armed()) return false;
+  if (gHolds > 0) {
+    gHeldKill = this;
+    return true;
+  }
   try {
     TUniConnection killer;
     killer.CopySettingsFrom(*FSettings);

@@ -22,12 +22,23 @@ class TQueryKiller {
   void Arm(const TUniConnection* connection);
   void Disarm();
   bool Armed() const { return FConnectionId != 0; }
-  // "KILL QUERY" for the armed session. A failure is logged: the stop holds without it.
+  // "KILL QUERY" for the armed session. A failure is logged: the stop holds without it. While a
+  // commit waits with pumps (TKillHold) it is only noted, and sent when the commit has ended.
   bool Kill() const;
 
  private:
   std::unique_ptr<TUniConnection> FSettings;  // never connected
   std::uint64_t FConnectionId = 0;
+};
+
+// A commit cut short may have happened or not, and the counts of a stopped run would no longer
+// be certain: while one lives, Stop's kill waits for the commit to end. Main thread only.
+class TKillHold {
+ public:
+  TKillHold();
+  ~TKillHold();
+  TKillHold(const TKillHold&) = delete;
+  TKillHold& operator=(const TKillHold&) = delete;
 };
 
 }  // namespace corvina

@@ -261,13 +261,7 @@ void TUniQuery::RunPrepared() {
 
 int TUniQuery::ExecuteStmt(st_mysql* mysql, st_mysql_stmt* stmt) {
   if (!FPumpedExecute) return mysql_stmt_execute(stmt);
-  // A connection opened again may reuse the address: the session id tells the handles apart.
-  const unsigned long session = mysql_thread_id(mysql);
-  if (mysql != FNonBlockingHandle || session != FNonBlockingSession) {
-    EnableNonBlocking(mysql);
-    FNonBlockingHandle = mysql;
-    FNonBlockingSession = session;
-  }
+  RequireConnection().MakeNonBlocking();
   return ExecuteStmtPumped(mysql, stmt);
 }
 

@@ -196,8 +196,8 @@ class TUniQuery {
   void SetArrayBinding(TArrayBinding binding) { FArrayBinding = binding; }
   // The path the last ExecuteArray took.
   TArrayBinding LastArrayBinding() const { return FLastArrayBinding; }
-  // Execute of a prepared statement waits for the server with the event pump between slices (a
-  // lock wait no longer freezes the main thread). Main thread only.
+  // Execute of a prepared statement waits for the server in slices, with the event pump between
+  // on the pump's thread: a lock wait no longer freezes the main thread.
   void SetPumpedExecute(bool pumped) { FPumpedExecute = pumped; }
   // Rows changed by the last Execute/ExecuteArray (summed over its chunks).
   std::uint64_t RowsAffected() const { return FRowsAffected; }
@@ -253,8 +253,6 @@ class TUniQuery {
   std::uint64_t FRowsAffected = 0;
   bool FEof = true;
   bool FPumpedExecute = false;
-  st_mysql* FNonBlockingHandle = nullptr;  // the handle made non-blocking, with its session id
-  unsigned long FNonBlockingSession = 0;
   std::unique_ptr<TState> FState;  // handles, bind arrays and the current row
 };
 

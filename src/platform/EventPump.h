@@ -59,5 +59,8 @@ bool RunStopRequested();
 // The process-wide pump; the command-line one unless the desktop program installs its own.
 TEventPump& CurrentEventPump();
 void SetCurrentEventPump(TEventPump* pump);  // borrowed; nullptr restores the null pump
+// Whether the calling thread installed the current pump (never for the null pump): waits below
+// the row loop pump only there.
+bool OnPumpThread();
 
 }  // namespace corvina
