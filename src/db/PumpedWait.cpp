@@ -16,7 +16,8 @@ namespace {
 
 using TSteady = std::chrono::steady_clock;
 
-constexpr int kSliceMs = static_cast<int>(TThrottledEventPump::kIntervalMs);
+// Short slices: the pump runs once its interval has passed since its last pump, wherever that was.
+constexpr int kSliceMs = 10;
 
 short PollEvents(int status) {
   short events = 0;
@@ -40,7 +41,7 @@ int WaitForSocket(st_mysql* mysql, int status) {
     const TSteady::time_point now = TSteady::now();
     if (timed && now >= deadline) return MYSQL_WAIT_TIMEOUT;
     if (now >= sliceEnd) {
-      if (OnPumpThread()) PumpInWait();
+      if (OnPumpThread()) PumpInWaitIfDue();
       sliceEnd = TSteady::now() + std::chrono::milliseconds(kSliceMs);
       continue;
     }

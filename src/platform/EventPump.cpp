@@ -36,6 +36,14 @@ void PumpInWait() {
   }
 }
 
+void PumpInWaitIfDue() {
+  if (auto* throttled = dynamic_cast<TThrottledEventPump*>(gPump)) {
+    throttled->ProcessMessagesIfDue();
+  } else {
+    gPump->ProcessMessages();
+  }
+}
+
 TThrottledEventPump::TThrottledEventPump(TClockFunction clock)
     : FClock(clock ? std::move(clock) : TClockFunction(&TClock::TickCount)), FLastPumpMs(FClock()) {}
 
@@ -43,6 +51,11 @@ void TThrottledEventPump::ProcessMessages() {
   if (FPumping || ++FCalls < kCallsPerCheck) return;
   FCalls = 0;
   if (FClock() - FLastPumpMs < kIntervalMs) return;
+  ProcessMessagesNow();
+}
+
+void TThrottledEventPump::ProcessMessagesIfDue() {
+  if (FPumping || FClock() - FLastPumpMs < kIntervalMs) return;
   ProcessMessagesNow();
 }
 
