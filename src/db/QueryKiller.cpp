@@ -13,11 +13,23 @@ namespace corvina {
 namespace {
 // A kill that cannot reach the server within this is no use to a waiting user.
 constexpr int kKillConnectTimeoutSeconds = 3;
+
+int gHolds = 0;
+const TQueryKiller* gHeldKill = nullptr;  // asked for during a hold
 }  // namespace
+
+TKillHold::TKillHold() { ++gHolds; }
+
+TKillHold::~TKillHold() {
+  if (--gHolds > 0 || gHeldKill == nullptr) return;
+  const TQueryKiller* killer = gHeldKill;
+  gHeldKill = nullptr;
+  killer->Kill();
+}
 
 TQueryKiller::TQueryKiller() : FSettings(std::make_unique<TUniConnection>()) {}
 
-TQueryKiller::~TQueryKiller() = default;
+TQueryKiller::~TQueryKiller() { Disarm(); }
 
 void TQueryKiller::Arm(const TUniConnection* connection) {
   Disarm();
@@ -30,33 +42,57 @@ void TQueryKiller::Arm(const TUniConnection* connection) {
 void TQueryKiller::Disarm() {
   FConnectionId = 0;
   FHelpers.reset();
+  if (gHeldKill == this) gHeldKill = nullptr;
 }
 
 bool TQueryKiller::Kill() const {
   if (!Armed()) return false;
-  std::vector<std::uint64_t> ids{FConnectionId};
-  if (FHelpers) {
-    for (const std::uint64_t id : FHelpers->Get()) ids.push_back(id);
+  if (gHolds > 0) {
+    gHeldKill = this;
+    return true;
   }
+  std::vector<TServerSession> sessions{{FSettings->Server(), FSettings->Port(), FConnectionId}};
+  if (FHelpers) {
+    for (TServerSession& helper : FHelpers->Get()) sessions.push_back(std::move(helper));
+  }
+  // Session ids are per server: each is killed through a connection to its own server.
+  bool all = true;
+  for (std::size_t first = 0; first < sessions.size(); ++first) {
+    const TServerSession& server = sessions[first];
+    bool seen = false;
+    for (std::size_t i = 0; i < first && !seen; ++i) {
+      seen = sessions[i].Server == server.Server && sessions[i].Port == server.Port;
+    }
+    if (!seen) all = KillOnServer(sessions, first) && all;
+  }
+  return all;
+}
+
+bool TQueryKiller::KillOnServer(const std::vector<TServerSession>& sessions, std::size_t first) const {
+  const TServerSession& server = sessions[first];
   try {
     TUniConnection killer;
     killer.CopySettingsFrom(*FSettings);
+    killer.SetServer(server.Server);
+    killer.SetPort(server.Port);
     killer.SetConnectTimeout(kKillConnectTimeoutSeconds);
     killer.Connect();
     bool all = true;
-    for (const std::uint64_t id : ids) {
+    for (std::size_t i = first; i < sessions.size(); ++i) {
+      if (sessions[i].Server != server.Server || sessions[i].Port != server.Port) continue;
       try {
-        killer.KillQuery(id);
+        killer.KillQuery(sessions[i].Id);
       } catch (const TDBError& e) {
-        // A helper on another server, or one that ended already: the others are still ended.
+        // A session that ended already: the others are still ended.
         if (e.ConnectionLost()) throw;
-        TLog::GetGlobal().Info("KILL QUERY " + std::to_string(id) + " failed: " + e.what());
+        TLog::GetGlobal().Info("KILL QUERY " + std::to_string(sessions[i].Id) + " failed: " + e.what());
         all = false;
       }
     }
     return all;
   } catch (const std::exception& e) {
-    TLog::GetGlobal().Info("KILL QUERY " + std::to_string(FConnectionId) + " failed: " + e.what());
+    TLog::GetGlobal().Info("KILL QUERY on " + server.Server + ":" + std::to_string(server.Port) +
+                           " failed: " + e.what());
     return false;
   }
 }

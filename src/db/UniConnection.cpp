@@ -7,11 +7,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 
 #include "base/CommitJournal.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
 #include "db/SessionList.h"
+#include "db/PumpedWait.h"
+#include "db/QueryKiller.h"
 #include "db/UniQuery.h"
 
 namespace corvina {
@@ -233,9 +236,32 @@ void TUniConnection::StartTransaction() {
   if (mysql_query(mysql, "start transaction") != 0) RaiseLastError("start transaction");
 }
 
+void TUniConnection::MakeNonBlocking() {
+  st_mysql* mysql = RequireHandle();
+  // A connection opened again may reuse the address: the session id tells the handles apart.
+  const unsigned long session = mysql_thread_id(mysql);
+  if (mysql == FNonBlockingHandle && session == FNonBlockingSession) return;
+  EnableNonBlocking(mysql);
+  FNonBlockingHandle = mysql;
+  FNonBlockingSession = session;
+}
+
+void TUniConnection::ExecXa(const std::string& sql, bool pumped) {
+  if (!pumped) {
+    ExecSQL(sql);
+    return;
+  }
+  if (RealQueryPumped(RequireHandle(), sql) != 0) RaiseLastError(sql);
+}
+
+// During a run the commit's wait (the server's flush to disk) pumps: it can take longer than a
+// repaint may wait.
 void TUniConnection::Commit() {
+  const bool pumped = CommitWaitPumps();
+  std::optional<TKillHold> hold;
+  if (pumped) hold.emplace();
   if (FOpenXid.empty()) {
-    if (mysql_commit(RequireHandle()) != 0) RaiseLastError("commit");
+    if ((pumped ? CommitPumped(RequireHandle()) : mysql_commit(RequireHandle())) != 0) RaiseLastError("commit");
     return;
   }
   const std::string xid = PrepareWork();
@@ -249,16 +275,30 @@ void TUniConnection::Commit() {
   CommitPrepared(xid);
 }
 
+bool TUniConnection::CommitWaitPumps() {
+  if (!CommitWaitsWithPumps()) return false;
+  MakeNonBlocking();
+  return true;
+}
+
 std::string TUniConnection::PrepareWork() {
   if (FOpenXid.empty()) return {};
+  const bool pumped = CommitWaitPumps();
+  std::optional<TKillHold> hold;
+  if (pumped) hold.emplace();
   const std::string xid = FOpenXid;
-  ExecSQL("xa end '" + xid + "'");
-  ExecSQL("xa prepare '" + xid + "'");
+  ExecXa("xa end '" + xid + "'", pumped);
+  ExecXa("xa prepare '" + xid + "'", pumped);
   FOpenXid.clear();
   return xid;
 }
 
-void TUniConnection::CommitPrepared(const std::string& xid) { ExecSQL("xa commit '" + xid + "'"); }
+void TUniConnection::CommitPrepared(const std::string& xid) {
+  const bool pumped = CommitWaitPumps();
+  std::optional<TKillHold> hold;
+  if (pumped) hold.emplace();
+  ExecXa("xa commit '" + xid + "'", pumped);
+}
 
 void TUniConnection::RollbackPrepared(const std::string& xid) { ExecSQL("xa rollback '" + xid + "'"); }
 

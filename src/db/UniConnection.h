@@ -169,6 +169,8 @@ class TUniConnection {
 
   // The raw handle for escaping and the query layer; nullptr when closed. Borrowed.
   st_mysql* Handle() const { return FMysql.get(); }
+  // Lets the open handle take the client library's non-blocking calls (db/PumpedWait.h).
+  void MakeNonBlocking();
   // mysql_real_escape_string under the connection's character set and SQL mode (raises when
   // closed). Quotes are not added.
   std::string EscapeString(std::string_view text) const;
@@ -186,6 +188,10 @@ class TUniConnection {
  private:
   void ReadServerLimits();
   st_mysql* RequireHandle() const;
+  void ExecXa(const std::string& sql, bool pumped);
+  // Whether a commit's waits pump (during a run, on the pump's thread); the handle is then
+  // non-blocking.
+  bool CommitWaitPumps();
 
   std::string FProviderName = kMySQLProvider;
   std::string FServer;
@@ -202,6 +208,8 @@ class TUniConnection {
   TCommitJournal* FJournal = nullptr;  // borrowed
   std::string FOpenXid;                // the XA transaction open on this connection
   std::shared_ptr<TSessionList> FHelperSessions;
+  st_mysql* FNonBlockingHandle = nullptr;  // the handle made non-blocking, with its session id
+  unsigned long FNonBlockingSession = 0;
 };
 
 // Rolls back when it is left without Commit (an exception passing through).

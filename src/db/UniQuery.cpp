@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/TextUtil.h"
+#include "db/PumpedWait.h"
 #include "db/SqlLexer.h"
 #include "db/UniConnection.h"
 #include "db/UniQueryState.h"
@@ -250,12 +251,18 @@ void TUniQuery::RunPrepared() {
     BindRow(FState->Binds.data(), 0);
     if (mysql_stmt_bind_param(stmt, FState->Binds.data()) != 0) RaiseStmtError(stmt);
   }
-  if (mysql_stmt_execute(stmt) != 0) RaiseStmtError(stmt);
+  if (ExecuteStmt(RequireConnection().Handle(), stmt) != 0) RaiseStmtError(stmt);
   if (mysql_stmt_field_count(stmt) == 0) {
     FRowsAffected = mysql_stmt_affected_rows(stmt);
     return;
   }
   OpenStmtResult();
+}
+
+int TUniQuery::ExecuteStmt(st_mysql* mysql, st_mysql_stmt* stmt) {
+  if (!FPumpedExecute) return mysql_stmt_execute(stmt);
+  RequireConnection().MakeNonBlocking();
+  return ExecuteStmtPumped(mysql, stmt);
 }
 
 void TUniQuery::ExecuteArray(int rows, int offset) {

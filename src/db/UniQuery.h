@@ -196,6 +196,9 @@ class TUniQuery {
   void SetArrayBinding(TArrayBinding binding) { FArrayBinding = binding; }
   // The path the last ExecuteArray took.
   TArrayBinding LastArrayBinding() const { return FLastArrayBinding; }
+  // Execute of a prepared statement waits for the server in slices, with the event pump between
+  // on the pump's thread: a lock wait no longer freezes the main thread.
+  void SetPumpedExecute(bool pumped) { FPumpedExecute = pumped; }
   // Rows changed by the last Execute/ExecuteArray (summed over its chunks).
   std::uint64_t RowsAffected() const { return FRowsAffected; }
 
@@ -238,6 +241,7 @@ class TUniQuery {
   void FetchRow();
   void DrainResults();
   [[noreturn]] void RaiseStmtError(st_mysql_stmt* stmt);
+  int ExecuteStmt(st_mysql* mysql, st_mysql_stmt* stmt);
 
   TUniConnection* FConnection = nullptr;  // borrowed
   std::string FSQL;
@@ -248,6 +252,7 @@ class TUniQuery {
   TArrayBinding FLastArrayBinding = TArrayBinding::Auto;
   std::uint64_t FRowsAffected = 0;
   bool FEof = true;
+  bool FPumpedExecute = false;
   std::unique_ptr<TState> FState;  // handles, bind arrays and the current row
 };
 

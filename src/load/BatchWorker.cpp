@@ -36,10 +36,10 @@ bool TBatchWorker::Busy() {
 
 void TBatchWorker::Wait() {
   std::unique_lock lock(FMutex);
-  while (!FChanged.wait_for(lock, std::chrono::milliseconds(kPumpSliceMs), [this] { return !FBusy; })) {
+  while (!FChanged.wait_for(lock, std::chrono::milliseconds(kWaitSliceMs), [this] { return !FBusy; })) {
     // The pump runs event handlers (Stop among them): never while holding the lock.
     lock.unlock();
-    PumpInWait();
+    PumpInWaitIfDue();
     lock.lock();
   }
 }

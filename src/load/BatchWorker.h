@@ -16,7 +16,8 @@ class TBatchWorker {
   TBatchWorker(const TBatchWorker&) = delete;
   TBatchWorker& operator=(const TBatchWorker&) = delete;
 
-  static constexpr int kPumpSliceMs = 30;
+  // Waits wake this often and pump when the pump's interval has passed since its last pump.
+  static constexpr int kWaitSliceMs = 10;
 
   // Waits for the previous job first.
   void Start(std::function<void()> job);

@@ -48,6 +48,8 @@ void TOneByOneExecutor::Begin() {
     query.SetSQL(sql);
     query.Params().SetValueCount(1);
     if (!creator.HasLobFields()) query.Prepare();
+    // Rows run on the main thread: a lock wait must leave Stop working.
+    query.SetPumpedExecute(true);
     connection.StartTransaction();
     FieldParams(query, creator, FParams, FFormatParams);
   } catch (const TDBError&) {
@@ -67,6 +69,7 @@ void TOneByOneExecutor::End() {
   if (connection.Connected() && connection.InTransaction()) connection.Commit();
   FOpenRows.clear();
   if (Query()->Prepared()) Query()->Unprepare();
+  Query()->SetPumpedExecute(false);
   FDateTrace.clear();
 }
 
@@ -127,6 +130,7 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
   try {
     Execute();
   } catch (const TDBError& e) {
+    if (e.QueryKilled()) GiveUpForStop(e.what());
     if (row <= kDateTraceRows && !FDateTrace.empty()) {
       TLog::GetGlobal().Error("In TUniDBWriter.Write, All Date: " + FDateTrace);
     }
@@ -170,6 +174,7 @@ void TOneByOneExecutor::CommitOpenRows(TUniConnection& connection) {
       connection.Commit();
       break;
     } catch (const TDBError& e) {
+      if (e.QueryKilled()) GiveUpForStop(e.what());
       ResetFailures();
       if (e.ConnectionLost()) {
         FOpenRows.clear();
@@ -196,6 +201,20 @@ void TOneByOneExecutor::CommitOpenRows(TUniConnection& connection) {
     FOpenRows.clear();
     throw Error(failedAgain);
   }
+}
+
+void TOneByOneExecutor::GiveUpForStop(const std::string& message) {
+  // A killed statement is the run's Stop: the open rows are neither written nor failed.
+  try {
+    TUniConnection& connection = Connection();
+    if (connection.Connected()) connection.Rollback();
+  } catch (const std::exception& e) {
+    TLog::GetGlobal().Debug(std::string("TOneByOneExecutor: rollback after the stop failed: ") + e.what());
+  }
+  FOpenRows.clear();
+  FDateTrace.clear();
+  ResetFailures();
+  throw TWriteInterrupted(message, false);
 }
 
 std::string TOneByOneExecutor::LoseOpenRows(const std::string& why) {
@@ -226,6 +245,8 @@ std::string TOneByOneExecutor::RunOpenRowsAgain() {
       Execute();
       again.push_back(open);
     } catch (const std::exception& e) {
+      const auto* database = dynamic_cast<const TDBError*>(&e);
+      if (database != nullptr && database->QueryKilled()) GiveUpForStop(e.what());
       failures += "\r\nRow " + std::to_string(open.Row + 1) + " was rolled back with the transaction and failed again: " +
                   e.what();
       AddFailure(static_cast<std::int32_t>(index), {});

@@ -52,6 +52,8 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   std::string RunOpenRowsAgain();
   // Commits; a commit refused as a lock conflict runs the open rows once more first.
   void CommitOpenRows(TUniConnection& connection);
+  // Rolls the open transaction back and raises TWriteInterrupted: the rows are not loaded.
+  [[noreturn]] void GiveUpForStop(const std::string& message);
   // Gives up the open rows as failures; returns the text naming them.
   std::string LoseOpenRows(const std::string& why);
   TUniConnection& Connection() const;

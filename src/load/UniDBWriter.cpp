@@ -130,7 +130,7 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
   TUniConnection& main = *Connection();
   FHelpers.resize(static_cast<std::size_t>(wanted - 1));
   std::vector<TUniConnection*> helpers;
-  std::vector<std::uint64_t> ids;
+  std::vector<TServerSession> sessions;
   for (std::size_t i = 0; i < FHelpers.size(); ++i) {
     std::unique_ptr<TUniConnection>& helper = FHelpers[i];
     if (!helper) helper = std::make_unique<TUniConnection>();
@@ -148,9 +148,9 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
       helper->ExecSQL("set session sql_mode = '" + helper->EscapeString(SessionMode(main)) + "'");
     }
     helpers.push_back(helper.get());
-    ids.push_back(helper->ConnectionId());
+    sessions.push_back({helper->Server(), helper->Port(), helper->ConnectionId()});
   }
-  main.HelperSessions()->Set(ids);
+  main.HelperSessions()->Set(std::move(sessions));
   TLog::GetLogger("cmdline").Info("The rows are written over " + std::to_string(wanted) + " connections.");
   return helpers;
 }

@@ -1,6 +1,7 @@
 #include "platform/EventPump.h"
 
 #include <atomic>
+#include <thread>
 #include <utility>
 
 #include "base/Clock.h"
@@ -10,12 +11,18 @@ namespace corvina {
 namespace {
 TNullEventPump gNullPump;
 TEventPump* gPump = &gNullPump;
+std::atomic<std::thread::id> gPumpThread{};
 std::atomic<bool> gRunStopRequested{false};
 }  // namespace
 
 TEventPump& CurrentEventPump() { return *gPump; }
 
-void SetCurrentEventPump(TEventPump* pump) { gPump = pump ? pump : &gNullPump; }
+void SetCurrentEventPump(TEventPump* pump) {
+  gPump = pump ? pump : &gNullPump;
+  gPumpThread = pump ? std::this_thread::get_id() : std::thread::id();
+}
+
+bool OnPumpThread() { return gPumpThread.load() == std::this_thread::get_id() && gPumpThread.load() != std::thread::id(); }
 
 void SetRunStopRequested(bool requested) { gRunStopRequested.store(requested, std::memory_order_relaxed); }
 
@@ -29,6 +36,14 @@ void PumpInWait() {
   }
 }
 
+void PumpInWaitIfDue() {
+  if (auto* throttled = dynamic_cast<TThrottledEventPump*>(gPump)) {
+    throttled->ProcessMessagesIfDue();
+  } else {
+    gPump->ProcessMessages();
+  }
+}
+
 TThrottledEventPump::TThrottledEventPump(TClockFunction clock)
     : FClock(clock ? std::move(clock) : TClockFunction(&TClock::TickCount)), FLastPumpMs(FClock()) {}
 
@@ -36,6 +51,11 @@ void TThrottledEventPump::ProcessMessages() {
   if (FPumping || ++FCalls < kCallsPerCheck) return;
   FCalls = 0;
   if (FClock() - FLastPumpMs < kIntervalMs) return;
+  ProcessMessagesNow();
+}
+
+void TThrottledEventPump::ProcessMessagesIfDue() {
+  if (FPumping || FClock() - FLastPumpMs < kIntervalMs) return;
   ProcessMessagesNow();
 }
 

@@ -35,6 +35,8 @@ class TThrottledEventPump : public TEventPump {
   void ProcessMessages() override;
   // Pumps now unless a pump is running: for waits that already sleep between calls.
   void ProcessMessagesNow();
+  // Pumps when the interval has passed since the last pump (of any caller), unless one is running.
+  void ProcessMessagesIfDue();
   bool IsPumping() const { return FPumping; }
 
  protected:
@@ -50,6 +52,9 @@ class TThrottledEventPump : public TEventPump {
 // For a wait that sleeps between calls: pumps now (within the throttle's re-entrance rule), not
 // only every kCallsPerCheck calls.
 void PumpInWait();
+// For a wait in short slices: pumps once the throttle's interval has passed since the last pump,
+// wherever that was (the row loop, an earlier wait), so no gap grows by a whole slice.
+void PumpInWaitIfDue();
 
 // A run's Stop, for long work below the row loop that cannot see the converter (the line count):
 // set by the executor's Stop, cleared when a run starts and ends.
@@ -59,5 +64,8 @@ bool RunStopRequested();
 // The process-wide pump; the command-line one unless the desktop program installs its own.
 TEventPump& CurrentEventPump();
 void SetCurrentEventPump(TEventPump* pump);  // borrowed; nullptr restores the null pump
+// Whether the calling thread installed the current pump (never for the null pump): waits below
+// the row loop pump only there.
+bool OnPumpThread();
 
 }  // namespace corvina

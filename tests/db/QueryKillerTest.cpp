@@ -25,15 +25,18 @@ TEST(QueryKillerTest, EndsTheStatementOfTheConnectionAndOfEachOfItsHelpers) {
   for (const int helperCount : {0, 2}) {
     SCOPED_TRACE(std::to_string(helperCount) + " helpers");
     std::vector<std::unique_ptr<TUniConnection>> connections;
-    std::vector<std::uint64_t> helperIds;
+    std::vector<TServerSession> helpers;
     for (int i = 0; i <= helperCount; ++i) {
       connections.push_back(std::make_unique<TUniConnection>());
       ASSERT_TRUE(test::ConfigureTestConnection(*connections.back()));
       connections.back()->Connect();
-      if (i > 0) helperIds.push_back(connections.back()->ConnectionId());
+      if (i > 0) {
+        const TUniConnection& helper = *connections.back();
+        helpers.push_back({helper.Server(), helper.Port(), helper.ConnectionId()});
+      }
     }
     TUniConnection& main = *connections.front();
-    main.HelperSessions()->Set(helperIds);
+    main.HelperSessions()->Set(helpers);
     TQueryKiller killer;
     killer.Arm(&main);
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <stdexcept>
+#include <thread>
 
 #include "platform/EventPump.h"
 
@@ -77,14 +78,48 @@ TEST(TThrottledEventPump, AFailingHandlerLeavesThePumpUsable) {
   EXPECT_EQ(pump.Pumps, 2);
 }
 
-TEST(CurrentEventPump, IsTheNullPumpUnlessOneIsInstalled) {
+// A wait in short slices pumps once the interval has passed since the last pump, whoever pumped.
+TEST(TThrottledEventPump, AWaitInSlicesPumpsWhenTheIntervalHasPassedSinceAnyPump) {
+  std::uint64_t now = 1000;
+  TCountingPump pump(now);
+  SetCurrentEventPump(&pump);
+  const struct {
+    const char* name;
+    std::uint64_t advanceMs;
+    bool rowLoopPumps;  // the row loop pumps first, at the new time
+    int pumpsAfter;
+  } steps[] = {
+      {"a slice before the interval", 10, false, 0},
+      {"the interval reached", 20, false, 1},
+      {"the next slice", 10, false, 1},
+      {"the row loop pumped just now", 30, true, 2},
+      {"the slice after it", 10, false, 2},
+      {"the interval since the row loop's pump", 20, false, 3},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    now += step.advanceMs;
+    if (step.rowLoopPumps) pump.ProcessMessagesNow();
+    PumpInWaitIfDue();
+    EXPECT_EQ(pump.Pumps, step.pumpsAfter);
+  }
+  SetCurrentEventPump(nullptr);
+}
+
+TEST(CurrentEventPump, IsTheNullPumpUnlessOneIsInstalledOnItsThread) {
   std::uint64_t now = 0;
   TCountingPump pump(now);
   EXPECT_NE(dynamic_cast<TNullEventPump*>(&CurrentEventPump()), nullptr);
+  EXPECT_FALSE(OnPumpThread());
   SetCurrentEventPump(&pump);
   EXPECT_EQ(&CurrentEventPump(), &pump);
+  EXPECT_TRUE(OnPumpThread());
+  bool elsewhere = true;
+  std::thread([&elsewhere] { elsewhere = OnPumpThread(); }).join();
+  EXPECT_FALSE(elsewhere);
   SetCurrentEventPump(nullptr);
   EXPECT_NE(dynamic_cast<TNullEventPump*>(&CurrentEventPump()), nullptr);
+  EXPECT_FALSE(OnPumpThread());
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "base/Log.h"
 #include "platform/Paths.h"
+#include "platform/RunActivity.h"
 #include "ui/update/AboutBox.h"
 #include "ui/update/ExceptionReportDlg.h"
 #include "ui/update/ReportAnswerForm.h"
@@ -64,7 +66,9 @@ TExceptionReportDlg* NewExceptionReportDlg(const std::string& message, bool from
   return dialog;
 }
 
-void ShowErrorReport(const std::string& message, bool fromDatabase) {
+namespace {
+
+void ShowErrorReportNow(const std::string& message, bool fromDatabase) {
   const std::string screenshot = SaveActiveWindowScreenshot();
   WaitProcessingEvents(kDialogDelayMs);
   // No parent: the dialog is centred on the screen, not on the window that failed.
@@ -73,6 +77,23 @@ void ShowErrorReport(const std::string& message, bool fromDatabase) {
   if (dialog->Answer().empty()) return;
   TReportAnswerForm answer(dialog->Answer());
   answer.exec();
+}
+
+}  // namespace
+
+void ShowErrorReport(const std::string& message, bool fromDatabase) {
+  if (!TRunActivity::IsRunActive()) {
+    ShowErrorReportNow(message, fromDatabase);
+    return;
+  }
+  // Its modal loop inside the run's pump would halt the import until closed: it waits for the end.
+  TRunActivity::ShowWhenIdle([message, fromDatabase] {
+    try {
+      ShowErrorReportNow(message, fromDatabase);
+    } catch (const std::exception& e) {
+      TLog::GetGlobal().Error(std::string("The error report could not be shown: ") + e.what());
+    }
+  });
 }
 
 void ShowAboutBox(QWidget* parent, const TServiceAddresses& services) {

@@ -20,6 +20,7 @@ void SetErrorReportContext(TErrorReportContext context);
 
 // The error report: a screenshot of the active window, then the "Error Message" dialog. Raises
 // "Cannot create \"<folder>\"" before any dialog when the per-user data folder cannot be made.
+// Asked for while an import runs, it is held and shown when the run ends (a failure then is logged).
 void ShowErrorReport(const std::string& message, bool fromDatabase);
 
 // The picture of the active window as "screenshot.jpg" in the per-user data folder (created when

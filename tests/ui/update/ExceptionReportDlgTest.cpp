@@ -20,6 +20,7 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "platform/Paths.h"
+#include "platform/RunActivity.h"
 #include "support/ScriptedPrompt.h"
 #include "support/TempDir.h"
 #include "ui/update/ErrorReport.h"
@@ -218,6 +219,28 @@ TEST_F(ExceptionReportDlgTest, ActiveWindowIsSavedAsJpegInTheDataFolder) {
   ASSERT_GE(bytes.size(), 3u);
   EXPECT_EQ(bytes.substr(0, 3), "\xFF\xD8\xFF");  // JPEG start-of-image marker
   EXPECT_EQ(QImage(QString::fromStdString(expected)).size(), window.Window().size());
+}
+
+// A report asked for while an import runs opens no modal loop inside the run's pump: it waits for
+// the run's end and opens then, with its message.
+TEST_F(ExceptionReportDlgTest, AReportAskedForDuringARunOpensWhenTheRunEnds) {
+  TRunActivity::BeginRun();
+  EXPECT_FALSE(ShowAndInspect("failed during the run", [](TExceptionReportDlg&) {}));
+  std::string shown;
+  QTimer closer;
+  closer.callOnTimeout([&] {
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<TExceptionReportDlg*>(window);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      shown = dialog->Message();
+      dialog->reject();
+      closer.stop();
+    }
+  });
+  closer.start(20);
+  TRunActivity::EndRun();
+  EXPECT_EQ(shown, "failed during the run");
+  EXPECT_FALSE(TRunActivity::IsRunActive());
 }
 
 TEST_F(ExceptionReportDlgTest, UncreatableDataFolderRaisesBeforeAnyDialog) {

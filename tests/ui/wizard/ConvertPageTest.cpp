@@ -6,10 +6,12 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
+#include <Qsci/qsciscintilla.h>
 
 #include <filesystem>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "WizardFixture.h"
 #include "app/ClassRegistration.h"
@@ -35,7 +38,9 @@
 #include "support/TestDb.h"
 #include "ui/sql/ResultModel.h"
 #include "ui/sql/SqlForm.h"
+#include "ui/sql/TextViewerForm.h"
 #include "ui/wizard/OutputDlg.h"
+#include "ui/wizard/SessionSaveDlg.h"
 #include "model/ConvertSession.h"
 #include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
@@ -108,11 +113,12 @@ class ConvertPageTest : public ::testing::Test {
     Page = dynamic_cast<TOutputDlg*>(Wizard->ConvertPage());
     ASSERT_NE(Page, nullptr);
   }
-  void LoadFile(const std::string& rows, const std::string& loadType = "0") {
+  void LoadFile(const std::string& rows, const std::string& loadType = "0", const std::string& more = {}) {
     const std::string file = Dir.Write("in.csv", "id,name\n" + rows);
     Load<T1To1Wizard>("TxtToTable", SessionText("ConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"
                                                 "SourceFile=" + file + "\r\n",
-                                                loadType));
+                                                loadType) +
+                          more);
   }
   void Run() const { Wizard->SummaryNext(nullptr); }
 
@@ -244,6 +250,74 @@ TEST_F(ConvertPageTest, AFolderWithAFileThatFailsShowsTheItemBarAndTheSummary) {
   EXPECT_TRUE(Idle());
 }
 
+// The page's other ways out, on a three-row file: "View" of a run into a SQL file shows the file,
+// a destination that cannot be reached again leaves the page idle with the error and nothing run,
+// and "Save Session" writes the session through the save dialog.
+TEST_F(ConvertPageTest, ViewOfASqlFileTheConnectionFailureAndSaveSession) {
+  ASSERT_TRUE(Ready);
+  const std::string sqlFile = Dir.File("out.sql");
+  const std::string saved = Dir.File("saved.ldr");
+  struct Case {
+    const char* Name;
+    std::string More;  // session lines
+    std::function<void()> Before;
+    std::function<void()> After;
+  };
+  const std::vector<Case> cases = {
+      {"View of a SQL file", "SaveToSql=1\r\nSaveToSqlFile=" + sqlFile + "\r\n", {},
+       [&] {
+         EXPECT_EQ(Count(), "0");
+         std::string title;
+         std::string text;
+         test::WhenShown<TFileViewerForm>([&](TFileViewerForm& viewer) {
+           title = viewer.windowTitle().toStdString();
+           text = viewer.Editor()->text().toStdString();
+           viewer.close();
+         });
+         Page->ViewButton()->click();
+         EXPECT_EQ(title, sqlFile);
+         EXPECT_EQ(text, test::TempDir::Read(sqlFile));
+         EXPECT_THAT(text, HasSubstr("Cid"));
+       }},
+      {"connection that fails", "",
+       [&] {
+         Factory->Connection()->Disconnect();
+         Factory->Connection()->SetPort(1);  // nothing listens there
+       },
+       [&] {
+         ASSERT_EQ(Prompt.Errors.size(), 1u);
+         EXPECT_THAT(Prompt.Errors[0], HasSubstr("127.0.0.1"));
+         EXPECT_EQ(Page->OutputMemo()->toPlainText().toStdString(), "");
+         EXPECT_FALSE(TRunActivity::IsRunActive());
+         EXPECT_TRUE(Page->BackButton()->isEnabled() && !Page->StopButton()->isEnabled() &&
+                     Page->CloseButton()->isEnabled() && Page->SaveSessionButton()->isEnabled());
+         Factory->Connection()->SetPort(Db.Port);
+         ASSERT_TRUE(Factory->Logon()->EnsureConnected());
+         EXPECT_EQ(Count(), "0");
+       }},
+      {"Save Session", "", {},
+       [&] {
+         EXPECT_EQ(Count(), "3");
+         test::WhenShown<TSessionSaveDlg>([&](TSessionSaveDlg& dialog) {
+           dialog.FileEdit()->setText(QString::fromStdString(saved));
+           dialog.OkButton()->click();
+         });
+         Page->SaveSessionButton()->click();
+         EXPECT_THAT(test::TempDir::Read(saved), HasSubstr("DestTable=" + Table + "\r\n"));
+         EXPECT_TRUE(Idle());
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Prompt.Errors.clear();
+    LoadFile("1,Ann\n2,Bob\n3,Cid\n", "0", c.More);
+    if (c.Before) c.Before();
+    Run();
+    c.After();
+    Sql("delete from `" + Table + "`");
+  }
+}
+
 // Stop while the rows flow: one "Stopped" line, the table holds exactly the committed rows, and a
 // "Replace" run afterwards loads the whole file.
 TEST_F(ConvertPageTest, StopInTheMiddleOfALongRunThenReplaceLoadsTheFile) {
@@ -277,37 +351,50 @@ TEST_F(ConvertPageTest, StopInTheMiddleOfALongRunThenReplaceLoadsTheFile) {
   EXPECT_EQ(Count(), std::to_string(kRows));
 }
 
-// Another session holds the rows the load needs: Stop ends the wait at once (KILL QUERY), nothing
-// waits for the server's lock timeout, and nothing of the run is in the table.
+// Another session holds a row the load needs: Stop ends the wait at once (KILL QUERY), nothing
+// waits for the server's lock timeout, and nothing of the run is in the table. Row by row (an
+// upsert beside a second unique key) the wait is on the main thread, which pumps meanwhile.
 TEST_F(ConvertPageTest, StopDuringAnotherSessionsLockEndsTheRun) {
   ASSERT_TRUE(Ready);
-  LoadFile("1,Ann\n2,Bob\n3,Cid\n");
-  TUniConnection holder;
-  ASSERT_TRUE(test::ConfigureTestConnection(holder));
-  holder.Connect();
-  holder.ExecSQL("start transaction");
-  holder.ExecSQL("select * from `" + Table + "` for update");  // the gap to the end: inserts wait
-  const std::string waiting = "select count(*) from information_schema.processlist where id = " +
-                              std::to_string(Factory->Connection()->ConnectionId()) +
-                              " and command <> 'Sleep' and time_ms > 200";  // a statement that waits
-  bool sawWait = false;
-  TWhileRunning stopper([&] {
-    if (test::Scalar(holder, waiting) == "0") return false;
-    sawWait = true;
-    Page->StopButton()->click();
-    return true;
-  });
-  Run();
-  holder.ExecSQL("rollback");
-  EXPECT_TRUE(sawWait);
-  EXPECT_EQ(StoppedLines(), 1);
-  const auto [committed, rolledBack] = StopCounts();
-  EXPECT_EQ(committed, "0");
-  EXPECT_EQ(rolledBack, "3");
-  EXPECT_EQ(Count(), "0");
-  EXPECT_TRUE(Idle());
-  Run();
-  EXPECT_EQ(Count(), "3");
+  struct Case {
+    const char* Name;
+    const char* LoadType;
+    const char* Alter;
+  };
+  for (const Case& c : {Case{"batches", "0", ""},
+                        Case{"row by row", "3\r\nUpdateKey=id", "add unique key (id, name)"}}) {
+    SCOPED_TRACE(c.Name);
+    if (*c.Alter != '\0') Sql("alter table `" + Table + "` " + c.Alter);
+    LoadFile("1,Ann\n2,Bob\n3,Cid\n", c.LoadType);
+    TUniConnection holder;
+    ASSERT_TRUE(test::ConfigureTestConnection(holder));
+    holder.Connect();
+    holder.ExecSQL("start transaction");
+    holder.ExecSQL("insert into `" + Table + "` values (3, 'held')");  // row 3 waits for it
+    const std::string waiting = "select count(*) from information_schema.processlist where id = " +
+                                std::to_string(Factory->Connection()->ConnectionId()) +
+                                " and command <> 'Sleep' and time_ms > 200";  // a statement that waits
+    bool sawWait = false;
+    TWhileRunning stopper([&] {
+      if (test::Scalar(holder, waiting) == "0") return false;
+      sawWait = true;
+      Page->StopButton()->click();
+      return true;
+    });
+    Run();
+    holder.ExecSQL("rollback");
+    EXPECT_TRUE(sawWait);
+    EXPECT_EQ(StoppedLines(), 1);
+    const auto [committed, rolledBack] = StopCounts();
+    EXPECT_EQ(committed, "0");
+    EXPECT_EQ(rolledBack, "3");
+    EXPECT_EQ(Count(), "0");
+    EXPECT_TRUE(Idle());
+    Run();
+    EXPECT_EQ(StoppedLines(), 0);
+    EXPECT_EQ(Count(), "3");
+    Sql("delete from `" + Table + "`");
+  }
 }
 
 }  // namespace

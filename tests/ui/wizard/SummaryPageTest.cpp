@@ -73,15 +73,7 @@ void Replace(std::string& text, const std::string& from, const std::string& to) 
   }
 }
 
-// Answers the next modal dialog once the event loop runs.
-template <class T>
-void WhenShown(std::function<void(T&)> answer) {
-  QTimer::singleShot(0, [answer = std::move(answer)] {
-    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
-    ASSERT_NE(dialog, nullptr);
-    answer(*dialog);
-  });
-}
+using test::WhenShown;
 
 class TSummaryPageTest : public ::testing::Test, public test::TDbWizardMembers {
  protected:

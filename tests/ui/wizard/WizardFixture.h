@@ -1,6 +1,11 @@
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -21,6 +26,16 @@
 #include "ui/workspace/UiClasses.h"
 
 namespace corvina::test {
+
+// Answers the next modal dialog once the event loop runs.
+template <class T>
+void WhenShown(std::function<void(T&)> answer) {
+  QTimer::singleShot(0, [answer = std::move(answer)] {
+    auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
+    ASSERT_NE(dialog, nullptr);
+    answer(*dialog);
+  });
+}
 
 // The classes of both programs, and the destination database on the test server logged on to its
 // schema; nullptr when the logon fails.
