@@ -8,9 +8,11 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ClusterFixture.h"
 #include "cli/CliRunner.h"
+#include "db/UniQuery.h"
 
 namespace corvina {
 namespace {
@@ -40,15 +42,35 @@ class ClusterLoadTest : public test::ClusterFixture {
                             "` where name = concat('customer ', id) and amount = id % 1000 + (id % 10) / 10 "
                             "and day = makedate(2026, 59 + id % 28 + 1)");
   }
-  std::string Session(const std::string& data, const std::string& table, int loadType, int node) const {
+  std::string Session(const std::string& data, const std::string& table, int loadType, int node,
+                      int connections = 1) const {
     return Dir.Write("load.ldr",
                      "[Load]\r\nConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\nSourceFile=" + data +
                          "\r\nSourceEncodingName=Auto Detect\r\nTxtStartRow=1\r\nSourceDelimiter=,\r\n"
                          "SourceQuotedBy=\"\r\nSourceHeader=-1\r\nSourceMultiLine=0\r\nDestSchema=" +
                          Cluster.Schema + "\r\nDestTable=" + table + "\r\nLoadType=" + std::to_string(loadType) +
                          "\r\nUpdateKey=id\r\nDestFields=id#int##|name#varchar(40)##|"
-                         "amount#decimal(12,2)##|day#date#dd/mm/yyyy#\r\nErrorsToAllow=0\r\n" +
-                         TargetDB(node));
+                         "amount#decimal(12,2)##|day#date#dd/mm/yyyy#\r\nErrorsToAllow=0\r\nConnections=" +
+                         std::to_string(connections) + "\r\n" + TargetDB(node) + ServerList(node, connections));
+  }
+  // One connection per node, the first to the given node.
+  std::string ServerList(int node, int connections) const {
+    if (connections == 1) return {};
+    std::string list;
+    const std::vector<std::string> nodes = NodeAddresses();
+    for (int i = 0; i < kNodes; ++i) list += (i > 0 ? "," : "") + nodes[static_cast<std::size_t>((node + i) % kNodes)];
+    return "Servers=" + list + "\r\n";
+  }
+  // Transactions each node has committed from its own clients.
+  std::vector<long> LocalCommits() {
+    std::vector<long> commits;
+    for (int node = 0; node < kNodes; ++node) {
+      TUniQuery query(&Node(node));
+      query.SetSQL("show global status like 'wsrep_local_commits'");
+      query.Open();
+      commits.push_back(std::stol(query.Fields(1).AsString()));
+    }
+    return commits;
   }
   std::vector<std::string> Args(const std::string& session) const { return {"session=" + session, "logfile=" + Log}; }
   std::string Log = Dir.File("job.log");
@@ -65,10 +87,13 @@ TEST_F(ClusterLoadTest, AppendAndBatchedUpsertLeaveTheSameRowsOnEveryNode) {
     int node;
     bool prefilled;  // the even ids are in the table already, with other values
     const char* pathLine;
+    int connections;  // more than one: one per node
   };
   const Case cases[] = {
-      {"append", 0, 0, false, "Commits are made in one phase"},
-      {"upsert", 3, 1, true, "Upsert runs in batches: the key `id` is the table's only unique key."},
+      {"append", 0, 0, false, "Commits are made in one phase", 1},
+      {"upsert", 3, 1, true, "Upsert runs in batches: the key `id` is the table's only unique key.", 1},
+      {"append over every node", 0, 0, false, "The rows are written over 3 connections.", 3},
+      {"upsert over every node", 3, 2, true, "The rows are written over 3 connections.", 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -77,8 +102,16 @@ TEST_F(ClusterLoadTest, AppendAndBatchedUpsertLeaveTheSameRowsOnEveryNode) {
       Node(0).ExecSQL("insert into `" + table.Name() + "` select seq * 2, 'old', 0, '2000-01-01' from seq_1_to_" +
                       std::to_string(kRows / 2));
     }
-    const test::TCliRun run = test::RunCli(Args(Session(data, table.Name(), c.loadType, c.node)), Dir.Path());
+    const std::vector<long> before = LocalCommits();
+    const test::TCliRun run =
+        test::RunCli(Args(Session(data, table.Name(), c.loadType, c.node, c.connections)), Dir.Path());
     ASSERT_EQ(run.Status, 0) << run.Stderr;
+    const std::vector<long> after = LocalCommits();
+    for (int node = 0; node < kNodes; ++node) {
+      // Each node took commits of its own exactly when a connection wrote to it.
+      const bool wrote = c.connections == kNodes || node == c.node;
+      EXPECT_EQ(after[static_cast<std::size_t>(node)] > before[static_cast<std::size_t>(node)], wrote) << node;
+    }
     const std::string log = test::TempDir::Read(Log);
     EXPECT_THAT(log, HasSubstr(c.pathLine));
     EXPECT_THAT(log, HasSubstr("Commits are made in one phase: the server does not offer two-phase commits"));
