@@ -11,6 +11,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -18,11 +22,6 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
-
-#include <QApplication>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QTimer>
 
 #include "app/ClassRegistration.h"
 #include "app/PelloraSessionObjectFactory.h"

@@ -42,10 +42,10 @@ bool IsExistingFile(const std::string& path) {
 
 // The names this program reads; every other name is ignored, with a warning.
 constexpr const char* kJobNames[] = {"workspace", "session", "source_sql", "dest_sql", "sql", "sniff", "import"};
-constexpr const char* kOtherNames[] = {"logfile", "format", "resume", "save", "table", "load_type", "key",
-                                       "connections"};
-constexpr const char* kConnectionNames[] = {"server", "port", "database", "username", "password", "password_file",
-                                            "unicode", "servers"};
+constexpr const char* kOtherNames[] = {"logfile", "format",    "resume", "save",
+                                       "table",   "load_type", "key",    "connections"};
+constexpr const char* kConnectionNames[] = {"server",   "port",          "database", "username",
+                                            "password", "password_file", "unicode",  "servers"};
 
 bool IsKnownName(const std::string& lowerName) {
   const std::string plain = lowerName.rfind("mysql_", 0) == 0 ? lowerName.substr(6) : lowerName;

@@ -3,8 +3,8 @@
 #include <mysql.h>
 #include <poll.h>
 
-#include <cerrno>
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 
 #include "base/Errors.h"
@@ -34,7 +34,8 @@ int WaitForSocket(st_mysql* mysql, int status) {
   socket.events = PollEvents(status);
   const bool timed = (status & MYSQL_WAIT_TIMEOUT) != 0;
   const TSteady::time_point deadline =
-      timed ? TSteady::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(mysql)) : TSteady::time_point::max();
+      timed ? TSteady::now() + std::chrono::milliseconds(mysql_get_timeout_value_ms(mysql))
+            : TSteady::time_point::max();
   // Slices end at fixed times, so that an interrupted poll does not start its slice again.
   TSteady::time_point sliceEnd = TSteady::now() + std::chrono::milliseconds(kSliceMs);
   for (;;) {
@@ -65,7 +66,8 @@ int WaitForSocket(st_mysql* mysql, int status) {
 }  // namespace
 
 void EnableNonBlocking(st_mysql* mysql) {
-  if (mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) != 0) throw Error("The connection takes no non-blocking calls.");
+  if (mysql_options(mysql, MYSQL_OPT_NONBLOCK, nullptr) != 0)
+    throw Error("The connection takes no non-blocking calls.");
 }
 
 int ExecuteStmtPumped(st_mysql* mysql, st_mysql_stmt* stmt) {

@@ -12,9 +12,9 @@
 #include "base/CommitJournal.h"
 #include "base/Log.h"
 #include "base/TextUtil.h"
-#include "db/SessionList.h"
 #include "db/PumpedWait.h"
 #include "db/QueryKiller.h"
+#include "db/SessionList.h"
 #include "db/UniQuery.h"
 
 namespace corvina {

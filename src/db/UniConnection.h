@@ -204,7 +204,7 @@ class TUniConnection {
   std::vector<std::pair<std::string, std::string>> FSpecificOptions;
   TMysqlHandle FMysql;
   std::uint64_t FMaxAllowedPacket = 0;
-  std::vector<TUniQuery*> FQueries;  // borrowed
+  std::vector<TUniQuery*> FQueries;    // borrowed
   TCommitJournal* FJournal = nullptr;  // borrowed
   std::string FOpenXid;                // the XA transaction open on this connection
   std::shared_ptr<TSessionList> FHelperSessions;

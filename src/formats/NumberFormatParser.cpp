@@ -10,7 +10,6 @@
 
 namespace corvina {
 
-
 std::string_view NumberFormatName(TNumberFormat format) {
   static constexpr std::array<std::string_view, 8> kNames = {"nfUndefined", "nfNethedland", "nfBoolean",    "nfHex",
                                                              "nfDollar",    "nfNumberInt",  "nfNumberLong", "nfNormal"};
@@ -171,7 +170,8 @@ void TNumberFormatParser::NormalizeInto(std::string_view value, TNumberFormat fo
       } else {
         // Copied without the thousands separators in one pass.
         out.resize(value.size());
-        out.resize(static_cast<std::size_t>(std::remove_copy(value.begin(), value.end(), out.begin(), ',') - out.begin()));
+        out.resize(
+            static_cast<std::size_t>(std::remove_copy(value.begin(), value.end(), out.begin(), ',') - out.begin()));
       }
       break;
   }

@@ -162,7 +162,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   bool FSettleWanted = false;
   std::string FConflict;
   bool FDeferConflicts = false;  // a lane's lock conflict is its owner's to resolve
-  bool FUseSavepoints = false;  // a batch of the run has failed, or the transaction is not ours alone
+  bool FUseSavepoints = false;   // a batch of the run has failed, or the transaction is not ours alone
   // The session runs with autocommit off while loading; the setting is restored at the end.
   bool FRestoreAutocommit = false;
   std::size_t FFieldCount = 0;

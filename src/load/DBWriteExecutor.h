@@ -71,8 +71,8 @@ class TDBWriteExecutor : public TObject {
   [[noreturn]] void ReportFailures(const std::vector<TRowFailure>& failures, const std::string& replayError);
 
  private:
-  TUniQuery* FQuery = nullptr;       // borrowed
-  TSqlCreator* FCreator = nullptr;   // borrowed
+  TUniQuery* FQuery = nullptr;      // borrowed
+  TSqlCreator* FCreator = nullptr;  // borrowed
   std::vector<std::string> FFieldNames;
   std::int32_t FLastRow = -1;
   std::string FFailedValues;

@@ -29,8 +29,8 @@ TUniConnection& TOneByOneExecutor::Connection() const {
 
 void TOneByOneExecutor::SetQuery(TUniQuery* query) {
   TDBWriteExecutor::SetQuery(query);
-  const std::string provider = query != nullptr && query->Connection() != nullptr ? query->Connection()->ProviderName()
-                                                                                 : std::string();
+  const std::string provider =
+      query != nullptr && query->Connection() != nullptr ? query->Connection()->ProviderName() : std::string();
   FRules = NewDBHelper(provider);
 }
 
@@ -117,9 +117,7 @@ void TOneByOneExecutor::BindUnset() {
   }
 }
 
-void TOneByOneExecutor::Execute() {
-  Query()->Execute();
-}
+void TOneByOneExecutor::Execute() { Query()->Execute(); }
 
 void TOneByOneExecutor::PostRow(std::int32_t row) {
   SetLastRow(row);
@@ -247,8 +245,8 @@ std::string TOneByOneExecutor::RunOpenRowsAgain() {
     } catch (const std::exception& e) {
       const auto* database = dynamic_cast<const TDBError*>(&e);
       if (database != nullptr && database->QueryKilled()) GiveUpForStop(e.what());
-      failures += "\r\nRow " + std::to_string(open.Row + 1) + " was rolled back with the transaction and failed again: " +
-                  e.what();
+      failures += "\r\nRow " + std::to_string(open.Row + 1) +
+                  " was rolled back with the transaction and failed again: " + e.what();
       AddFailure(static_cast<std::int32_t>(index), {});
     }
   }

@@ -60,7 +60,7 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
 
   std::unique_ptr<TDBHelper> FRules;
   bool FUseUnicode = false;
-  std::vector<TUniParam*> FParams;  // into the query, one per field
+  std::vector<TUniParam*> FParams;        // into the query, one per field
   std::vector<TUniParam*> FFormatParams;  // per field; null unless its format is detected per record
   TRawRow FCurrent;
   std::vector<TRawRow> FOpenRows;  // rows executed in the open transaction

@@ -298,9 +298,7 @@ std::string TUniDBWriter::ErrorListText() const {
 
 std::int32_t TUniDBWriter::ErrorCount() const { return FExecutor ? FExecutor->ErrorCount() : 0; }
 
-std::int32_t TUniDBWriter::PendingRowCount() const {
-  return FExecutor ? FExecutor->PendingRowCount() : 0;
-}
+std::int32_t TUniDBWriter::PendingRowCount() const { return FExecutor ? FExecutor->PendingRowCount() : 0; }
 
 std::vector<std::int32_t> TUniDBWriter::FailedRowIndexes() const {
   return FExecutor ? FExecutor->FailedRowIndexes() : std::vector<std::int32_t>();

@@ -223,8 +223,8 @@ void TTableDestOptions::CheckSavable() const {
 bool TTableDestOptions::IsSame(const TDataConvertModel& other) const {
   const auto* o = dynamic_cast<const TTableDestOptions*>(&other);
   return o != nullptr && FSchemaOptions.IsSame(o->FSchemaOptions) && FTableOptions.IsSame(o->FTableOptions) &&
-         JoinText(MappedFields, "\r\n") == JoinText(o->MappedFields, "\r\n") && MapText(DateFormats) == MapText(o->DateFormats) &&
-         MapText(NullIfValues) == MapText(o->NullIfValues);
+         JoinText(MappedFields, "\r\n") == JoinText(o->MappedFields, "\r\n") &&
+         MapText(DateFormats) == MapText(o->DateFormats) && MapText(NullIfValues) == MapText(o->NullIfValues);
 }
 
 void TTableDestOptions::Changed() {
@@ -252,7 +252,8 @@ std::string TTableDestOptions::Describe() const {
   std::vector<std::string> dbTypes;
   for (const auto& [name, type] : FTableStruct.FieldDBTypes().Items()) dbTypes.push_back(name + "=" + type);
   return TDataConvertModel::Describe() + "\r\n" + "Dest Selected Field Type:" + "\r\n" +
-         JoinText(FTableStruct.FieldTypeNames(), "\r\n") + "\r\n" + "Dest All Field DB Type:" + "\r\n" + JoinText(dbTypes, "\r\n");
+         JoinText(FTableStruct.FieldTypeNames(), "\r\n") + "\r\n" + "Dest All Field DB Type:" + "\r\n" +
+         JoinText(dbTypes, "\r\n");
 }
 
 void TTableDestOptions::CheckUpdateKey() const {

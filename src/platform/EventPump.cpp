@@ -22,7 +22,9 @@ void SetCurrentEventPump(TEventPump* pump) {
   gPumpThread = pump ? std::this_thread::get_id() : std::thread::id();
 }
 
-bool OnPumpThread() { return gPumpThread.load() == std::this_thread::get_id() && gPumpThread.load() != std::thread::id(); }
+bool OnPumpThread() {
+  return gPumpThread.load() == std::this_thread::get_id() && gPumpThread.load() != std::thread::id();
+}
 
 void SetRunStopRequested(bool requested) { gRunStopRequested.store(requested, std::memory_order_relaxed); }
 

@@ -13,8 +13,8 @@
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "platform/Codec.h"
-#include "text/SourceStream.h"
 #include "platform/EventPump.h"
+#include "text/SourceStream.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -318,8 +318,8 @@ void TBlockTextReader::FindLine16(std::string_view& raw) {
     std::size_t next = brk + 2;
     const unsigned lo = big ? base[brk + 1] : base[brk];
     FLineBreak = lo == 0x0A ? "\n" : "\r";
-    if (lo == 0x0D && next + 1 < FEnd && (big ? base[next] == 0 && base[next + 1] == 0x0A
-                                             : base[next] == 0x0A && base[next + 1] == 0)) {
+    if (lo == 0x0D && next + 1 < FEnd &&
+        (big ? base[next] == 0 && base[next + 1] == 0x0A : base[next] == 0x0A && base[next + 1] == 0)) {
       next += 2;
       FLineBreak = "\r\n";
     }

@@ -157,12 +157,12 @@ class TBlockTextReader {
 
   std::int64_t FStart = 0;
   std::vector<char, TUninitialisedAllocator<char>> FBuf;  // raw bytes: the carried partial line, then the block
-  std::size_t FBegin = 0;        // the next line starts here
-  std::size_t FEnd = 0;          // end of the bytes read
-  std::int64_t FBufOffset = 0;   // file offset of FBuf[0]
-  std::int64_t FReadOffset = 0;  // next file offset to read
-  bool FEof = true;              // nothing left to read from the file
-  std::size_t FValidFrom = 0;    // FBuf[FValidFrom, FValidEnd) is known to be valid UTF-8
+  std::size_t FBegin = 0;                                 // the next line starts here
+  std::size_t FEnd = 0;                                   // end of the bytes read
+  std::int64_t FBufOffset = 0;                            // file offset of FBuf[0]
+  std::int64_t FReadOffset = 0;                           // next file offset to read
+  bool FEof = true;                                       // nothing left to read from the file
+  std::size_t FValidFrom = 0;                             // FBuf[FValidFrom, FValidEnd) is known to be valid UTF-8
   std::size_t FValidEnd = 0;
   bool FValidKnown = false;
   bool FFirstLine = true;

@@ -33,8 +33,8 @@ struct TChunkState {
   const char* Base = nullptr;
   std::size_t Size = 0;
   std::uint64_t Id = 0;
-  std::size_t Quotes = 0;         // quotes of every chunk computed
-  std::size_t First = kNoChunk;   // the chunk of Bits[0]
+  std::size_t Quotes = 0;        // quotes of every chunk computed
+  std::size_t First = kNoChunk;  // the chunk of Bits[0]
   std::size_t Count = 0;
   TChunkBits Bits[kWindow];  // the first Count are set
 };

@@ -48,7 +48,8 @@ __attribute__((target("avx2"), always_inline)) inline TMasks64 Masks64Avx2(const
   const __m256i lf = _mm256_set1_epi8(10);
   const __m256i cr = _mm256_set1_epi8(13);
   TMasks64 masks{0, 0, 0, 0, 0};
-#define CORVINA_BITS(v) std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(v))}
+#define CORVINA_BITS(v) \
+  std::uint64_t { static_cast<std::uint32_t>(_mm256_movemask_epi8(v)) }
   for (int half = 0; half < 2; ++half) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * half));
     const __m256i isTab = _mm256_cmpeq_epi8(v, tab);
@@ -494,8 +495,8 @@ bool TFieldSplitter::Walk(TMasks& masks, const char* b, std::size_t n, std::size
       enter(next);
     } else {
       const std::uint64_t ahead = stopBits & (~std::uint64_t{0} << (i & 63));
-      std::size_t end = ahead != 0 ? (chunk << 6) + static_cast<std::size_t>(__builtin_ctzll(ahead))
-                                   : masks.Next(i, n, kStop);
+      std::size_t end =
+          ahead != 0 ? (chunk << 6) + static_cast<std::size_t>(__builtin_ctzll(ahead)) : masks.Next(i, n, kStop);
       if (end >= n) return stop(TState::Unquoted, i, true, n);
       push(i, i, end - i, false);
       next = end;

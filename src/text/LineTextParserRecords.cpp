@@ -18,8 +18,8 @@ bool IsBlank(std::string_view line) {
 
 std::string RecordTooLongText(const std::string& source, std::int64_t lineNo, std::size_t limit) {
   const std::string where = source.empty() ? std::string() : " in \"" + source + "\"";
-  return "Record too long" + where + ": the record that starts at line " + std::to_string(lineNo) +
-         " is longer than " + std::to_string(limit) + " bytes (a quote left open?)";
+  return "Record too long" + where + ": the record that starts at line " + std::to_string(lineNo) + " is longer than " +
+         std::to_string(limit) + " bytes (a quote left open?)";
 }
 
 }  // namespace

@@ -114,7 +114,9 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        {},
        "2"},
       {"load type out of range",
-       [&] { return WithLogon({"session=" + Dir.Write("lt99.ldr", FileSessionLoad(GoodData("lt99.csv"), table, 99))}); },
+       [&] {
+         return WithLogon({"session=" + Dir.Write("lt99.ldr", FileSessionLoad(GoodData("lt99.csv"), table, 99))});
+       },
        1,
        {"[error]\tThe session file \"" + Dir.File("lt99.ldr") +
         "\" has an invalid value: LoadType=99 (a whole number from 0 to 3 is expected).\n"},
@@ -130,8 +132,8 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        "0"},
       {"connections beyond the range",
        [&] {
-         return WithLogon({"session=" + Dir.Write("c17.ldr", FileSessionLoad(GoodData("c17.csv"), table) +
-                                                                "Connections=17\r\n")});
+         return WithLogon(
+             {"session=" + Dir.Write("c17.ldr", FileSessionLoad(GoodData("c17.csv"), table) + "Connections=17\r\n")});
        },
        1,
        {"has an invalid value: Connections=17 (a whole number from 1 to 16 is expected).\n"},
@@ -139,7 +141,7 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
       {"connections that is no number",
        [&] {
          return WithLogon({"session=" + Dir.Write("cabc.ldr", FileSessionLoad(GoodData("cabc.csv"), table) +
-                                                                 "Connections=two\r\n")});
+                                                                  "Connections=two\r\n")});
        },
        1,
        {"has an invalid value: Connections=two (a whole number from 1 to 16 is expected).\n"},
@@ -154,9 +156,9 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        "0"},
       {"connections argument over a valid session key",
        [&] {
-         return WithLogon({"session=" + Dir.Write("c2.ldr", FileSessionLoad(GoodData("c2.csv"), table) +
-                                                               "Connections=2\r\n"),
-                           "connections=3"});
+         return WithLogon(
+             {"session=" + Dir.Write("c2.ldr", FileSessionLoad(GoodData("c2.csv"), table) + "Connections=2\r\n"),
+              "connections=3"});
        },
        0,
        {},
@@ -164,7 +166,7 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
       {"negative row window",
        [&] {
          return WithLogon({"session=" + Dir.Write("skip.ldr", FileSessionLoad(GoodData("skip.csv"), table) +
-                                                                 "LoadRowsType=Part\r\nSkipRows=-5\r\n")});
+                                                                  "LoadRowsType=Part\r\nSkipRows=-5\r\n")});
        },
        1,
        {"has an invalid value: SkipRows=-5 (a whole number from 0 to 2147483646 is expected).\n"},
@@ -178,7 +180,8 @@ TEST_F(CliBadInputTest, EachGivesAClearMessageAndStatus) {
        [&] { return WithLogon({"sesion=" + Dir.Write("typo.ldr", FileSessionLoad(GoodData("typo.csv"), table))}); },
        1,
        {"[warn]\tArgument \"sesion\" is ignored: the name is not known (see --help).\n",
-        "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff=, import= (see --help).\n"},
+        "[error]\tNo job given: name one of workspace=, session=, source_sql=, dest_sql=, sql=, sniff=, import= (see "
+        "--help).\n"},
        "0"},
       {"log file in a folder that does not exist",
        [&] {

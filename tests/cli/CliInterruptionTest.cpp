@@ -374,8 +374,9 @@ TEST_F(CliInterruptionTest, ALoadKilledAtRandomMomentsAndResumedHoldsEveryRowOnc
     std::string left;
     for (int wait = 0; wait < 100 && left != "0"; ++wait) {
       if (wait > 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      left = test::Scalar(Connection, "select count(*) from information_schema.processlist where user = "
-                                      "'corvina_test' and id <> connection_id()");
+      left = test::Scalar(Connection,
+                          "select count(*) from information_schema.processlist where user = "
+                          "'corvina_test' and id <> connection_id()");
     }
     EXPECT_EQ(left, "0") << "no connection of a run is left";
   }

@@ -62,9 +62,11 @@ class CliParallelTest : public test::CliDbFixture {
   // The table's rows in key order, as one text.
   std::string Contents(const std::string& table) {
     Connection.ExecSQL("set session group_concat_max_len = 64000000");
-    return test::Scalar(Connection, "select md5(group_concat(concat_ws('|', order_id, order_date, customer, "
-                                    "ifnull(amount, 'NULL'), ifnull(note, 'NULL')) order by order_id separator "
-                                    "'\\n')) from `" + table + "`");
+    return test::Scalar(Connection,
+                        "select md5(group_concat(concat_ws('|', order_id, order_date, customer, "
+                        "ifnull(amount, 'NULL'), ifnull(note, 'NULL')) order by order_id separator "
+                        "'\\n')) from `" +
+                            table + "`");
   }
 };
 
@@ -86,8 +88,9 @@ TEST_F(CliParallelTest, ThreeConnectionsLeaveWhatOneLeaves) {
     SCOPED_TRACE(c.Name);
     for (const std::string& table : {Table->Name(), other.Name()}) {
       Connection.ExecSQL("truncate table `" + table + "`");
-      Connection.ExecSQL("insert into `" + table + "` values (5, '2020-01-01', 'old five', 1, null), "
-                                                   "(99999, '2020-01-01', 'old', 2, null)");
+      Connection.ExecSQL("insert into `" + table +
+                         "` values (5, '2020-01-01', 'old five', 1, null), "
+                         "(99999, '2020-01-01', 'old', 2, null)");
     }
     const TRun one = Load(std::string(c.Name) + "1", Table->Name(), c.LoadType, "");
     const TRun three = Load(std::string(c.Name) + "3", other.Name(), c.LoadType, c.Extra, c.Args);

@@ -75,8 +75,9 @@ TEST_F(PumpedWaitTest, AKillFromThePumpEndsALockWaitOnceNoCommitHoldsIt) {
     holder.ExecSQL("insert into `" + Table->Name() + "` values (1)");
     TQueryKiller killer;
     killer.Arm(&Connection);
-    const std::string waiting = "select count(*) from information_schema.processlist where id = " +
-                                std::to_string(Connection.ConnectionId()) + " and command <> 'Sleep'";
+    const std::string waiting =
+        "select count(*) from information_schema.processlist where id = " + std::to_string(Connection.ConnectionId()) +
+        " and command <> 'Sleep'";
     std::optional<TKillHold> hold;
     std::vector<std::string> whileHeld;
     int killedAt = 0;

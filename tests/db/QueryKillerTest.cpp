@@ -56,8 +56,8 @@ TEST(QueryKillerTest, EndsTheStatementOfTheConnectionAndOfEachOfItsHelpers) {
       });
     }
     // Every connection waits on the lock before the stop.
-    const std::string waiting = "select count(*) from information_schema.processlist where info like 'update `" +
-                                table.Name() + "`%'";
+    const std::string waiting =
+        "select count(*) from information_schema.processlist where info like 'update `" + table.Name() + "`%'";
     while (test::Scalar(holder, waiting) != std::to_string(connections.size())) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -118,8 +118,7 @@ TEST_F(TwoPhaseCommitTest, ADeadlockEndsTheTransactionAndTheNextOneStartsClean) 
   Connection.StartTransaction();  // the ended XA transaction is rolled back first
   Insert(Connection, 30);
   Connection.Commit();
-  EXPECT_EQ(test::Scalar(Connection, "select group_concat(id order by id) from `" + Table->Name() + "`"),
-            "10,20,30");
+  EXPECT_EQ(test::Scalar(Connection, "select group_concat(id order by id) from `" + Table->Name() + "`"), "10,20,30");
 }
 
 // A client that died after the prepare: the decided transaction is committed, any other of the

@@ -81,9 +81,9 @@ TEST(TTableDestOptions, LoadTypeNumbersReadBackAndOthersAreRefused) {
   const struct {
     const char* value;
     const char* loaded;  // nullptr: refused
-  } cases[] = {{"0", "Append"}, {"1", "Replace"}, {"2", "Update"}, {"3", "Upsert"}, {"", "Append"},
-               {nullptr, "Append"}, {"4", nullptr},      {"99", nullptr},   {"-1", nullptr}, {"abc", nullptr},
-               {"1x", nullptr}};
+  } cases[] = {{"0", "Append"}, {"1", "Replace"},    {"2", "Update"}, {"3", "Upsert"},
+               {"", "Append"},  {nullptr, "Append"}, {"4", nullptr},  {"99", nullptr},
+               {"-1", nullptr}, {"abc", nullptr},    {"1x", nullptr}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value != nullptr ? c.value : "missing");
     test::TempDir dir;

@@ -28,26 +28,53 @@ struct TSplitCase {
 };
 
 const TSplitCase kSplitCases[] = {
-    {"QuotedFieldWithDelimiter", "id,name,x\n1,\"north, south\",a\n2,\"east\",b\n", u',', u'"', false, 0,
+    {"QuotedFieldWithDelimiter",
+     "id,name,x\n1,\"north, south\",a\n2,\"east\",b\n",
+     u',',
+     u'"',
+     false,
+     0,
      {{"id", "name", "x"}, {"1", "north, south", "a"}, {"2", "east", "b"}}},
     {"CrLfBreaks", "a,b\r\n1,2\r\n3,4\r\n", u',', u'"', false, 0, {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
     {"LoneCrBreaks", "a,b\r1,2\r3,4\r", u',', u'"', false, 0, {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
-    {"DoubledQuotes", "h,v,t\n1,\"said \"\"yes\"\"\",x\n2,\"\"\"\",y\n3,\"a\"\"\",z\n", u',', u'"', false, 0,
+    {"DoubledQuotes",
+     "h,v,t\n1,\"said \"\"yes\"\"\",x\n2,\"\"\"\",y\n3,\"a\"\"\",z\n",
+     u',',
+     u'"',
+     false,
+     0,
      {{"h", "v", "t"}, {"1", "said \"yes\"", "x"}, {"2", "\"", "y"}, {"3", "a\"", "z"}}},
     {"LastLineWithoutBreak", "a,b\n1,2\n3,4", u',', u'"', false, 0, {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
-    {"QuotedFieldOverLines", "a,b,c\n1,\"first\r\nsecond\",3\r\n4,\"x\ny\",6\n", u',', u'"', true, 0,
+    {"QuotedFieldOverLines",
+     "a,b,c\n1,\"first\r\nsecond\",3\r\n4,\"x\ny\",6\n",
+     u',',
+     u'"',
+     true,
+     0,
      {{"a", "b", "c"}, {"1", "first\r\nsecond", "3"}, {"4", "x\ny", "6"}}},
     {"BlankLinesBetween", "a,b\n1,2\n\n  \n3,4\n", u',', u'"', false, 0, {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
-    {"TabAndSingleQuote", "a\tb\n1\t'x\ty'\n2\t''\n", u'\t', u'\'', false, 0,
-     {{"a", "b"}, {"1", "x\ty"}, {"2", ""}}},
-    {"EmptyValuesAndLastDelimiter", "a,b,c\n,,\n1,,3,\n", u',', u'"', false, 0,
+    {"TabAndSingleQuote", "a\tb\n1\t'x\ty'\n2\t''\n", u'\t', u'\'', false, 0, {{"a", "b"}, {"1", "x\ty"}, {"2", ""}}},
+    {"EmptyValuesAndLastDelimiter",
+     "a,b,c\n,,\n1,,3,\n",
+     u',',
+     u'"',
+     false,
+     0,
      {{"a", "b", "c"}, {"", "", ""}, {"1", "", "3", ""}}},
-    {"BlanksBeforeAndQuoteInsideValue", "a,b,c\n1, x,a\"b\n2,\"c\" ,d\n", u',', u'"', false, 0,
+    {"BlanksBeforeAndQuoteInsideValue",
+     "a,b,c\n1, x,a\"b\n2,\"c\" ,d\n",
+     u',',
+     u'"',
+     false,
+     0,
      {{"a", "b", "c"}, {"1", "x", "a\"b"}, {"2", "c", "d"}}},
     {"ShortRecordPadded", "a,b,c\n1,2\n", u',', u'"', false, 3, {{"a", "b", "c"}, {"1", "2", ""}}},
     {"LongLineOverManyChunks",
      "a,b\n" + std::string(150, 'x') + ",\"" + std::string(140, 'y') + "\"\"" + std::string(10, 'z') + "\"\n",
-     u',', u'"', false, 0,
+     u',',
+     u'"',
+     false,
+     0,
      {{"a", "b"}, {std::string(150, 'x'), std::string(140, 'y') + "\"" + std::string(10, 'z')}}},
 };
 
@@ -107,8 +134,8 @@ TRun Assemble(const std::string& text, std::size_t blockSize, char16_t delimiter
 // Random text of the bytes that matter (delimiters, quotes, breaks, blanks, control and
 // multi-byte characters): the one-pass path gives what the line-by-line path gives.
 TEST(TBlockSplit, MatchesTheLineByLinePathOnRandomText) {
-  static constexpr const char* kPieces[] = {"a", "bc", ",", ";", "\t", "\"", "'", "\"\"", "\n", "\r", "\r\n",
-                                            " ", "\x01", "\xC3\xA9", "x,y", "\"p,q\"", "\n\n"};
+  static constexpr const char* kPieces[] = {"a",  "bc",   ",", ";",    "\t",       "\"",  "'",       "\"\"", "\n",
+                                            "\r", "\r\n", " ", "\x01", "\xC3\xA9", "x,y", "\"p,q\"", "\n\n"};
   static constexpr char16_t kDelimiters[] = {u',', u';', u'\t', u'|'};
   static constexpr char16_t kQuotes[] = {u'"', u'\'', 0};
   std::mt19937 random(18);

@@ -69,8 +69,8 @@ class TMemoryLines final : public TLineSource {
 };
 
 // An assembler set up for a text and back at its first record.
-inline void SetUpAssembler(TRecordAssembler& assembler, char16_t delimiter, char16_t quote, bool multiLine,
-                           bool header, std::int32_t expected) {
+inline void SetUpAssembler(TRecordAssembler& assembler, char16_t delimiter, char16_t quote, bool multiLine, bool header,
+                           std::int32_t expected) {
   assembler.SetDelimiter(delimiter);
   assembler.SetQuoteChar(quote);
   assembler.SetMultiLine(multiLine);

@@ -88,11 +88,10 @@ void TTaskListForm::Refresh() {
   }
   const QIcon icon = style()->standardIcon(QStyle::SP_FileIcon);
   for (const TTaskItem& task : FTasks) {
-    auto* row = new QTreeWidgetItem(FList, {QString::fromStdString(task.Name),
-                                            QString::fromStdString(ScheduleText(task.Trigger)),
-                                            TimeOrNever(task.NextRunTime), TimeOrNever(task.LastRunTime),
-                                            QString::fromStdString(TaskStatusText(task.Status)),
-                                            QString::fromStdString(task.Creator)});
+    auto* row = new QTreeWidgetItem(
+        FList, {QString::fromStdString(task.Name), QString::fromStdString(ScheduleText(task.Trigger)),
+                TimeOrNever(task.NextRunTime), TimeOrNever(task.LastRunTime),
+                QString::fromStdString(TaskStatusText(task.Status)), QString::fromStdString(task.Creator)});
     row->setIcon(0, icon);
     // The columns keep their fixed widths: a cut-off text is read whole from its tooltip.
     for (int column = 0; column < row->columnCount(); ++column) row->setToolTip(column, row->text(column));

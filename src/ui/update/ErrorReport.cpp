@@ -1,8 +1,5 @@
 #include "ui/update/ErrorReport.h"
 
-#include <memory>
-#include <utility>
-
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
@@ -10,6 +7,8 @@
 #include <QSysInfo>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <utility>
 
 #include "base/Log.h"
 #include "platform/Paths.h"

@@ -112,8 +112,7 @@ TEST_F(TaskWindowsTest, ExistingNameAsksAndBackFromDetailsDiscardsTheTask) {
   Prompt.ConfirmAnswer = false;
   ToDetails(wizard, "t", 1);
   EXPECT_EQ(wizard.Page(), TTaskWizardPage::TaskName) << "No stays";
-  EXPECT_THAT(Prompt.Questions,
-              ElementsAre("A task with the name t already exists.  Do you want to replace it?"));
+  EXPECT_THAT(Prompt.Questions, ElementsAre("A task with the name t already exists.  Do you want to replace it?"));
   Prompt.ConfirmAnswer = true;
   wizard.GoNext();
   EXPECT_EQ(wizard.Page(), TTaskWizardPage::TriggerDetails);
@@ -230,8 +229,9 @@ TEST_F(TaskWindowsTest, WizardOnSystemdWritesVerifiedUnitsAndTheListShowsTheNext
   EXPECT_TRUE(tools.Verify(ShellQuoted(unit + ".service") + " " + ShellQuoted(unit + ".timer"), report)) << report;
   EXPECT_THAT(tools.CallLog(), testing::HasSubstr("--user enable --now corvina-task-month\\x20end.timer\n"));
 
-  tools.Dir.Write("show", "Id=corvina-task-month\\x20end.timer\nLoadState=loaded\nUnitFileState=enabled\n"
-                          "NextElapseUSecRealtime=Fri 2026-12-25 09:00:00 UTC\nLastTriggerUSec=\n");
+  tools.Dir.Write("show",
+                  "Id=corvina-task-month\\x20end.timer\nLoadState=loaded\nUnitFileState=enabled\n"
+                  "NextElapseUSecRealtime=Fri 2026-12-25 09:00:00 UTC\nLastTriggerUSec=\n");
   TTaskListForm form(systemd);
   ASSERT_EQ(form.List()->topLevelItemCount(), 1);
   EXPECT_EQ(form.List()->topLevelItem(0)->text(2), "Fri 2026-12-25 09:00:00 UTC");

@@ -1,5 +1,6 @@
 // The convert pages run loaded sessions against the test server: a clean file, a folder with a
 // file that cannot be read, and Stop in the middle of a long run and during another session's lock.
+#include <Qsci/qsciscintilla.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,8 +12,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <Qsci/qsciscintilla.h>
-
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -29,6 +28,7 @@
 #include "db/DBObjectFactory.h"
 #include "db/DbTestSupport.h"
 #include "db/UniConnection.h"
+#include "model/ConvertSession.h"
 #include "model/ConvertTypeOptions.h"
 #include "model/SessionManager.h"
 #include "platform/EventPump.h"
@@ -41,7 +41,6 @@
 #include "ui/sql/TextViewerForm.h"
 #include "ui/wizard/OutputDlg.h"
 #include "ui/wizard/SessionSaveDlg.h"
-#include "model/ConvertSession.h"
 #include "ui/wizard/logic/ConvertWizard.h"
 #include "ui/wizard/logic/ViewConfiguration.h"
 #include "ui/workspace/QtServices.h"
@@ -116,9 +115,10 @@ class ConvertPageTest : public ::testing::Test {
   void LoadFile(const std::string& rows, const std::string& loadType = "0", const std::string& more = {}) {
     const std::string file = Dir.Write("in.csv", "id,name\n" + rows);
     Load<T1To1Wizard>("TxtToTable", SessionText("ConvertType=TxtToTable\r\nSourceType=Txt\r\nDestType=Table\r\n"
-                                                "SourceFile=" + file + "\r\n",
+                                                "SourceFile=" +
+                                                    file + "\r\n",
                                                 loadType) +
-                          more);
+                                        more);
   }
   void Run() const { Wizard->SummaryNext(nullptr); }
 
@@ -135,7 +135,8 @@ class ConvertPageTest : public ::testing::Test {
   std::pair<std::string, std::string> StopCounts() const {
     std::smatch match;
     const std::string text = Page->OutputMemo()->toPlainText().toStdString();
-    const std::regex line("\nStopped\n(?:.*\n)*Rows committed: (\\d+), rows rolled back: (\\d+); the row to resume from: \\d+\\.");
+    const std::regex line(
+        "\nStopped\n(?:.*\n)*Rows committed: (\\d+), rows rolled back: (\\d+); the row to resume from: \\d+\\.");
     if (!std::regex_search(text, match, line)) {
       ADD_FAILURE() << text;
       return {};
@@ -239,8 +240,7 @@ TEST_F(ConvertPageTest, AFolderWithAFileThatFailsShowsTheItemBarAndTheSummary) {
   ASSERT_NE(bar, nullptr);
   EXPECT_EQ(bar->maximum(), 3);
   EXPECT_EQ(bar->value(), 2);
-  EXPECT_THAT(Page->findChild<QLabel*>("lblBatchMessage")->text().toStdString(),
-              HasSubstr("2 files / 3 files"));
+  EXPECT_THAT(Page->findChild<QLabel*>("lblBatchMessage")->text().toStdString(), HasSubstr("2 files / 3 files"));
   EXPECT_THAT(Page->findChild<QLabel*>("lblBatchMessage")->text().toStdString(), HasSubstr("    Total Records: 3"));
   const std::vector<std::string> lines = MemoLines();
   EXPECT_THAT(lines, Contains("Convert Failed"));
@@ -264,7 +264,9 @@ TEST_F(ConvertPageTest, ViewOfASqlFileTheConnectionFailureAndSaveSession) {
     std::function<void()> After;
   };
   const std::vector<Case> cases = {
-      {"View of a SQL file", "SaveToSql=1\r\nSaveToSqlFile=" + sqlFile + "\r\n", {},
+      {"View of a SQL file",
+       "SaveToSql=1\r\nSaveToSqlFile=" + sqlFile + "\r\n",
+       {},
        [&] {
          EXPECT_EQ(Count(), "0");
          std::string title;
@@ -295,7 +297,9 @@ TEST_F(ConvertPageTest, ViewOfASqlFileTheConnectionFailureAndSaveSession) {
          ASSERT_TRUE(Factory->Logon()->EnsureConnected());
          EXPECT_EQ(Count(), "0");
        }},
-      {"Save Session", "", {},
+      {"Save Session",
+       "",
+       {},
        [&] {
          EXPECT_EQ(Count(), "3");
          test::WhenShown<TSessionSaveDlg>([&](TSessionSaveDlg& dialog) {
@@ -361,8 +365,8 @@ TEST_F(ConvertPageTest, StopDuringAnotherSessionsLockEndsTheRun) {
     const char* LoadType;
     const char* Alter;
   };
-  for (const Case& c : {Case{"batches", "0", ""},
-                        Case{"row by row", "3\r\nUpdateKey=id", "add unique key (id, name)"}}) {
+  for (const Case& c :
+       {Case{"batches", "0", ""}, Case{"row by row", "3\r\nUpdateKey=id", "add unique key (id, name)"}}) {
     SCOPED_TRACE(c.Name);
     if (*c.Alter != '\0') Sql("alter table `" + Table + "` " + c.Alter);
     LoadFile("1,Ann\n2,Bob\n3,Cid\n", c.LoadType);
