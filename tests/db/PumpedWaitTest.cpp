@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -35,9 +36,20 @@ class TCountingPump final : public TEventPump {
   std::function<void(int)> FOnPump;
 };
 
+// XA ids are server-wide: one prefix per test process, so tests running side by side never meet.
+const std::string& Prefix() {
+  // Letters, digits and dashes: the only ids settling takes up.
+  static const std::string prefix = [] {
+    std::string name = test::UniqueName("pumped") + "-";
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
+  }();
+  return prefix;
+}
+
 class TJournal final : public TCommitJournal {
  public:
-  std::string TransactionPrefix() const override { return "corvina-pumped-"; }
+  std::string TransactionPrefix() const override { return Prefix(); }
   std::string DecidedTransaction() const override { return {}; }
   std::string NextTransactionId() override { return TransactionPrefix() + std::to_string(++Count); }
   void Prepared(const std::string& id) override { Told.push_back(id); }
@@ -55,7 +67,7 @@ class PumpedWaitTest : public ::testing::Test {
   void TearDown() override {
     TRunActivity::EndRun();
     Connection.SetCommitJournal(nullptr);
-    SettlePreparedTransactions(Connection, "corvina-pumped-", {});
+    SettlePreparedTransactions(Connection, Prefix(), {});
   }
   std::string Count() { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
 
@@ -132,7 +144,7 @@ TEST_F(PumpedWaitTest, CommitsDuringARunCommitTheirRows) {
     EXPECT_FALSE(Connection.InTransaction());
     EXPECT_EQ(Count(), std::to_string(id));
   }
-  EXPECT_THAT(journal.Told, ElementsAre("corvina-pumped-1"));
+  EXPECT_THAT(journal.Told, ElementsAre(Prefix() + "1"));
   TRunActivity::EndRun();
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 #include <vector>
@@ -18,9 +19,23 @@ using ::testing::AnyOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 
+// XA ids are server-wide: each test process has its own, so tests running side by side never
+// meet (nor settle) each other's transactions.
+const std::string& Prefix() {
+  // Letters, digits and dashes: the only ids settling takes up.
+  static const std::string prefix = [] {
+    std::string name = test::UniqueName("xa") + "-";
+    std::replace(name.begin(), name.end(), '_', '-');
+    return name;
+  }();
+  return prefix;
+}
+
+std::string Xid(int number) { return Prefix() + std::to_string(number); }
+
 class TRecordingJournal final : public TCommitJournal {
  public:
-  std::string TransactionPrefix() const override { return "corvina-test-"; }
+  std::string TransactionPrefix() const override { return Prefix(); }
   std::string DecidedTransaction() const override { return Decided; }
   std::string NextTransactionId() override { return TransactionPrefix() + std::to_string(++Count); }
   void Prepared(const std::string& id) override {
@@ -45,7 +60,7 @@ class TwoPhaseCommitTest : public ::testing::Test {
   void TearDown() override {
     Connection.SetCommitJournal(nullptr);
     if (!Connection.Connected()) Connection.Connect();
-    SettlePreparedTransactions(Connection, "corvina-test-", {});
+    SettlePreparedTransactions(Connection, Prefix(), {});
   }
   std::string Count() { return test::Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
   void Insert(TUniConnection& connection, int id) {
@@ -75,7 +90,7 @@ TEST_F(TwoPhaseCommitTest, EachCommitIsPreparedAndToldBeforeItCommits) {
   Connection.StartTransaction();
   Insert(Connection, 2);
   Connection.Commit();
-  EXPECT_THAT(Journal.Told, ElementsAre("corvina-test-1", "corvina-test-2"));
+  EXPECT_THAT(Journal.Told, ElementsAre(Xid(1), Xid(2)));
   EXPECT_EQ(Count(), "2");
 
   // A journal that cannot record the commit: nothing of it stays.
@@ -124,14 +139,14 @@ TEST_F(TwoPhaseCommitTest, ADeadlockEndsTheTransactionAndTheNextOneStartsClean) 
 // A client that died after the prepare: the decided transaction is committed, any other of the
 // prefix rolled back, and transactions of other prefixes are left alone.
 TEST_F(TwoPhaseCommitTest, PreparedTransactionsOfADeadClientAreEndedByTheJournalsDecision) {
-  PrepareAndDie("corvina-test-7", 7);
-  PrepareAndDie("corvina-test-8", 8);
+  PrepareAndDie(Xid(7), 7);
+  PrepareAndDie(Xid(8), 8);
   PrepareAndDie("corvina-other-9", 9);
-  const std::string line = SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7");
-  EXPECT_THAT(line, HasSubstr("completed (corvina-test-7)"));
+  const std::string line = SettlePreparedTransactions(Connection, Prefix(), Xid(7));
+  EXPECT_THAT(line, HasSubstr("completed (" + Xid(7) + ")"));
   EXPECT_THAT(line, HasSubstr("rolled back (1 transaction)"));
   EXPECT_EQ(test::Scalar(Connection, "select group_concat(id) from `" + Table->Name() + "`"), "7");
-  EXPECT_EQ(SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7"), "");
+  EXPECT_EQ(SettlePreparedTransactions(Connection, Prefix(), Xid(7)), "");
   SettlePreparedTransactions(Connection, "corvina-other-", {});
 }
 
@@ -149,8 +164,8 @@ TEST_F(TwoPhaseCommitTest, ACommitSharedByConnectionsIsPreparedWholeAndEndedWhol
   Insert(second, 2);
   const std::string first = Connection.PrepareWork();
   const std::string other = second.PrepareWork();
-  EXPECT_EQ(first, "corvina-test-1");
-  EXPECT_EQ(other, "corvina-test-2");
+  EXPECT_EQ(first, Xid(1));
+  EXPECT_EQ(other, Xid(2));
   EXPECT_FALSE(Connection.InXaTransaction());
   EXPECT_EQ(second.PrepareWork(), "") << "nothing open, nothing prepared";
   Connection.CommitPrepared(first);
@@ -158,13 +173,13 @@ TEST_F(TwoPhaseCommitTest, ACommitSharedByConnectionsIsPreparedWholeAndEndedWhol
   second.SetCommitJournal(nullptr);
   EXPECT_EQ(Count(), "2");
 
-  PrepareAndDie("corvina-test-7", 7);
-  PrepareAndDie("corvina-test-8", 8);
-  PrepareAndDie("corvina-test-9", 9);
-  const std::string line = SettlePreparedTransactions(Connection, "corvina-test-", "corvina-test-7,corvina-test-8");
+  PrepareAndDie(Xid(7), 7);
+  PrepareAndDie(Xid(8), 8);
+  PrepareAndDie(Xid(9), 9);
+  const std::string line = SettlePreparedTransactions(Connection, Prefix(), Xid(7) + "," + Xid(8));
   // In the order the server lists them.
-  EXPECT_THAT(line, AnyOf(HasSubstr("completed (corvina-test-7,corvina-test-8)"),
-                          HasSubstr("completed (corvina-test-8,corvina-test-7)")));
+  EXPECT_THAT(line, AnyOf(HasSubstr("completed (" + Xid(7) + "," + Xid(8) + ")"),
+                          HasSubstr("completed (" + Xid(8) + "," + Xid(7) + ")")));
   EXPECT_THAT(line, HasSubstr("rolled back (1 transaction)"));
   EXPECT_EQ(test::Scalar(Connection, "select group_concat(id order by id) from `" + Table->Name() + "`"), "1,2,7,8");
 }
