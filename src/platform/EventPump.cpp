@@ -52,8 +52,7 @@ TThrottledEventPump::TThrottledEventPump(TClockFunction clock)
 void TThrottledEventPump::ProcessMessages() {
   if (FPumping || ++FCalls < kCallsPerCheck) return;
   FCalls = 0;
-  if (FClock() - FLastPumpMs < kIntervalMs) return;
-  ProcessMessagesNow();
+  ProcessMessagesIfDue();
 }
 
 void TThrottledEventPump::ProcessMessagesIfDue() {
