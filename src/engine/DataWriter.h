@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Errors.h"
@@ -14,22 +15,26 @@ class TCommitJournal;
 class TTableStruct;
 
 // A write failure that no row caused: the connection was lost, or a lock could not be had after
-// the open rows ran again. The rows since the last commit are not in the table, and none of them
-// is to be rejected for it.
+// the open rows ran again. The rows since the last commit are not in the table, but for those of
+// WrittenRows, and none of them is to be rejected for it.
 class TWriteInterrupted : public Error {
  public:
   TWriteInterrupted(const std::string& message, bool connectionLost)
       : Error(message), FConnectionLost(connectionLost) {}
   bool ConnectionLost() const { return FConnectionLost; }
+  // Rows that one of several connections committed before another failed to: positions among the
+  // rows since the last commit (as FailedRowIndexes), ascending. They are in the table.
+  const std::vector<std::int32_t>& WrittenRows() const { return FWrittenRows; }
+  void SetWrittenRows(std::vector<std::int32_t> rows) { FWrittenRows = std::move(rows); }
 
  private:
   bool FConnectionLost = false;
+  std::vector<std::int32_t> FWrittenRows;
 };
 
 // The row-sink contract: every value arrives as text; conversion happens inside the writer.
 class TDataWriter : public TObject {
  public:
-
   virtual std::vector<std::string> FieldNames() const = 0;
   virtual void BeforeWork() {}
   virtual void AfterWork() {}

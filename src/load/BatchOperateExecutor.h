@@ -81,6 +81,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // Takes over the open rows of another lane, whose transaction is rolled back, to run them with
   // its own in the load's order (SettleOpen with runAgainAfter).
   void TakeOpenRows(TBatchOperateExecutor& other);
+  // The run row numbers of the open rows after SettleOpen, appended in order.
+  void AppendOpenRunRows(std::vector<std::int32_t>& rows) const;
   // The open rows are rolled back and forgotten, neither written nor failed.
   void AbandonOpenRows();
   // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists

@@ -96,8 +96,10 @@ void TBatchOperateExecutor::SettleOpen(std::vector<TFailure>& failures, std::str
 void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict) {
   for (std::int32_t attempt = 1;; ++attempt) {
     if (!conflict.empty()) {
-      TLog::GetGlobal().Info("The open batches run again (" + std::to_string(attempt) + " of " +
-                             std::to_string(kLockConflictRuns) + "): " + conflict);
+      const std::string line = "The open batches run again (" + std::to_string(attempt) + " of " +
+                               std::to_string(kLockConflictRuns) + "): " + conflict;
+      TLog::GetGlobal().Info(line);
+      TLog::GetLogger("cmdline").Info(line);  // the job log too: it explains the run's slower pace
     }
     try {
       RunOpenBatchesAgain(failures);
@@ -166,6 +168,12 @@ void TBatchOperateExecutor::TakeOpenRows(TBatchOperateExecutor& other) {
   other.ForgetOpenRows();
   std::sort(FExecuted.begin(), FExecuted.end(),
             [](const TBatchRows& a, const TBatchRows& b) { return a.Start < b.Start; });
+}
+
+void TBatchOperateExecutor::AppendOpenRunRows(std::vector<std::int32_t>& rows) const {
+  for (const TBatchRows& batch : FExecuted) {
+    for (std::int32_t i = 0; i < batch.Count; ++i) rows.push_back(batch.Start + i);
+  }
 }
 
 void TBatchOperateExecutor::AbandonOpenRows() {

@@ -1,5 +1,6 @@
 #include "load/ParallelBatchExecutor.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <utility>
@@ -170,7 +171,10 @@ void TParallelBatchExecutor::SettleAll() {
   }
   // Listed before the commit, so a commit journal can record the failed rows with it.
   ListFailures(failures, base);
-  CommitAll();
+  if (CommitAll(failures, replayError)) {
+    ResetFailures();
+    ListFailures(failures, base);
+  }
   for (TLane& lane : FLanes) lane.Executor->ForgetOpenRows();
   FSettled = FPosted;
   if (failures.empty() && replayError.empty()) return;
@@ -194,14 +198,11 @@ void TParallelBatchExecutor::RunAgainOnOne(const std::string& conflict, std::vec
   if (!FLockWait.empty()) SetLockWait(connection, kLaneLockWait);
 }
 
-void TParallelBatchExecutor::CommitAll() {
+bool TParallelBatchExecutor::CommitAll(std::vector<TRowFailure>& failures, std::string& replayError) {
   TCommitJournal* journal = FLanes.front().Connection->CommitJournal();
+  if (journal == nullptr) return CommitOneAfterAnother(failures, replayError);
   std::vector<std::pair<TUniConnection*, std::string>> prepared;
   try {
-    if (journal == nullptr) {
-      for (TLane& lane : FLanes) CommitLane(lane);
-      return;
-    }
     std::vector<std::string> ids;
     for (TLane& lane : FLanes) {
       std::string xid = lane.Connection->PrepareWork();
@@ -220,34 +221,77 @@ void TParallelBatchExecutor::CommitAll() {
       }
     }
     AbandonAll();
-    const auto* database = dynamic_cast<const TDBError*>(&e);
-    throw TWriteInterrupted(e.what(), database != nullptr && database->ConnectionLost());
+    throw Interruption(e);
   }
   try {
     for (const auto& [connection, xid] : prepared) connection->CommitPrepared(xid);
   } catch (const std::exception& e) {
     // Recorded: the server holds what is left prepared, and the next start completes it.
     AbandonAll();
-    const auto* database = dynamic_cast<const TDBError*>(&e);
-    throw TWriteInterrupted(e.what(), database != nullptr && database->ConnectionLost());
+    throw Interruption(e);
   }
+  return false;
 }
 
-// Without two phases the connections commit one after the other. A commit that meets a deadlock
-// (on a cluster, a certification failure) lost that connection's work: its batches run again and
-// it commits again, a few times, before the load gives up.
-void TParallelBatchExecutor::CommitLane(TLane& lane) {
+// Without two phases the connections commit one after the other, so one may fail after others
+// have committed: their rows are in the table, and the interruption names them, so that going
+// back to the last commit does not write them twice.
+bool TParallelBatchExecutor::CommitOneAfterAnother(std::vector<TRowFailure>& failures, std::string& replayError) {
+  bool ranAgain = false;
+  std::vector<std::int32_t> committed;  // run rows of the connections that committed
+  for (TLane& lane : FLanes) {
+    try {
+      ranAgain = CommitLane(lane, failures, replayError) || ranAgain;
+    } catch (const std::exception& e) {
+      std::sort(committed.begin(), committed.end());
+      for (const TRowFailure& failure : failures) {
+        const auto at = std::lower_bound(committed.begin(), committed.end(), failure.RunRow);
+        if (at != committed.end() && *at == failure.RunRow) committed.erase(at);
+      }
+      for (std::int32_t& row : committed) row -= FSettled;
+      TWriteInterrupted interruption = Interruption(e);
+      interruption.SetWrittenRows(std::move(committed));
+      AbandonAll();
+      throw interruption;
+    }
+    lane.Executor->AppendOpenRunRows(committed);
+  }
+  return ranAgain;
+}
+
+// A commit that meets a deadlock (on a cluster, a certification failure) lost that connection's
+// work: its batches run again, and their outcome replaces what the first run gave, before it
+// commits again, a few times, before the load gives up.
+bool TParallelBatchExecutor::CommitLane(TLane& lane, std::vector<TRowFailure>& failures, std::string& replayError) {
+  bool ranAgain = false;
   for (std::int32_t attempt = 1;; ++attempt) {
     try {
       lane.Connection->Commit();
-      return;
+      return ranAgain;
     } catch (const TDBError& e) {
       if (!e.LockConflict() || attempt >= TBatchOperateExecutor::kLockConflictRuns) throw;
+      std::vector<std::int32_t> rows;
+      lane.Executor->AppendOpenRunRows(rows);
+      std::sort(rows.begin(), rows.end());
+      failures.erase(std::remove_if(failures.begin(), failures.end(),
+                                    [&rows](const TRowFailure& failure) {
+                                      return std::binary_search(rows.begin(), rows.end(), failure.RunRow);
+                                    }),
+                     failures.end());
       std::vector<TRowFailure> again;
       std::string error;
       lane.Executor->SettleOpen(again, error, nullptr, e.what());
+      failures.insert(failures.end(), again.begin(), again.end());
+      if (replayError.empty()) replayError = error;
+      ranAgain = true;
     }
   }
+}
+
+TWriteInterrupted TParallelBatchExecutor::Interruption(const std::exception& e) {
+  if (const auto* interrupted = dynamic_cast<const TWriteInterrupted*>(&e)) return *interrupted;
+  const auto* database = dynamic_cast<const TDBError*>(&e);
+  return TWriteInterrupted(e.what(), database != nullptr && database->ConnectionLost());
 }
 
 void TParallelBatchExecutor::AbandonAll() {

@@ -1,11 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "db/UniQuery.h"
+#include "engine/DataWriter.h"
 #include "load/DBWriteExecutor.h"
 
 namespace corvina {
@@ -53,10 +55,13 @@ class TParallelBatchExecutor final : public TDBWriteExecutor {
   TBatchOperateExecutor& Current() { return *FLanes[FCurrent].Executor; }
   void NextLane();
   void SettleAll();
-  // Commits every connection's transaction as one; raises TWriteInterrupted, all rolled back,
-  // when that fails.
-  void CommitAll();
-  void CommitLane(TLane& lane);
+  // Commits every connection's transaction as one; raises TWriteInterrupted when that fails,
+  // all rolled back but for the rows it names as written. Whether a connection ran its rows again,
+  // which changed the failures.
+  bool CommitAll(std::vector<TRowFailure>& failures, std::string& replayError);
+  bool CommitOneAfterAnother(std::vector<TRowFailure>& failures, std::string& replayError);
+  bool CommitLane(TLane& lane, std::vector<TRowFailure>& failures, std::string& replayError);
+  static TWriteInterrupted Interruption(const std::exception& e);
   void AbandonAll();
   // A lock conflict: the open rows of every connection run again, in order, on the first one.
   void RunAgainOnOne(const std::string& conflict, std::vector<TRowFailure>& failures, std::string& replayError);

@@ -128,7 +128,8 @@ void TGridDataConverter::Init() {
   FCommittedRowNo = 0;
   FCommittedRows = 0;
   FRejectedSinceCommit.clear();
-  FRejectedBefore.clear();
+  FSettledBefore.clear();
+  FWrittenSinceCommit.clear();
   FRestarts = 0;
   FReadAgain = false;
   FRolledBackRows = 0;
@@ -232,7 +233,9 @@ void TGridDataConverter::EndConvert() {
   }
   if (FBadFileCreator->HasRows()) ReportException("Please see the Bad File: " + FBadFileCreator->FileName() + ".");
   if (IsStopped()) {
-    if (FWriter->HoldsRowsUntilCommit()) Status().ConvertedRows = static_cast<std::int32_t>(FCommittedRows);
+    if (FWriter->HoldsRowsUntilCommit()) {
+      Status().ConvertedRows = static_cast<std::int32_t>(FCommittedRows + std::ssize(FWrittenSinceCommit));
+    }
     Say(StopCountsText());
   } else if (FCheckpoint != nullptr) {
     FCheckpoint->Remove();
@@ -298,7 +301,7 @@ std::int32_t TGridDataConverter::RowNo() { return FReader != nullptr ? FReader->
 std::int32_t TGridDataConverter::RowLimit() { return FRowLimit; }
 
 void TGridDataConverter::ConvertOneRecord() {
-  if (!FRejectedBefore.empty() && WasRejectedBefore()) return;
+  if (!FSettledBefore.empty() && WasSettledBefore()) return;
   if (RejectsSurplusValues()) return;
   FWriter->NewRecord();
   std::string& value = FValue;
@@ -388,7 +391,7 @@ bool TGridDataConverter::RejectsSurplusValues() {
 }
 
 void TGridDataConverter::HandleReadError(const std::string& error) {
-  if (!FRejectedBefore.empty() && WasRejectedBefore()) return;
+  if (!FSettledBefore.empty() && WasSettledBefore()) return;
   ++Status().ErrorRows;
   Rejected();
   ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
@@ -455,7 +458,10 @@ void TGridDataConverter::SettleOpenRows() {
   std::size_t kept = 0;
   for (std::size_t i = 0; i < open; ++i) {
     if (lost[i]) continue;
-    if (kept != i) std::swap(FPendingRows[kept], FPendingRows[i]);
+    if (kept != i) {
+      std::swap(FPendingRows[kept], FPendingRows[i]);
+      FPendingRowNos[kept] = FPendingRowNos[i];
+    }
     ++kept;
   }
   FPendingCount = kept;
@@ -463,7 +469,11 @@ void TGridDataConverter::SettleOpenRows() {
 
 void TGridDataConverter::KeepPendingSourceRow() {
   TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
-  if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
+  if (FPendingCount == FPendingRows.size()) {
+    FPendingRows.emplace_back();
+    FPendingRowNos.push_back(0);
+  }
+  FPendingRowNos[FPendingCount] = RowNo();
   std::vector<std::string>& row = FPendingRows[FPendingCount++];
   const std::int32_t n = source->ColumnCount();
   row.resize(static_cast<std::size_t>(n));
@@ -477,19 +487,37 @@ void TGridDataConverter::Say(const std::string& text) const {
   Global().Info(text);
 }
 
-std::int64_t TGridDataConverter::CommittedTotal() const { return (FResume ? FResume->Committed : 0) + FCommittedRows; }
+std::int64_t TGridDataConverter::CommittedTotal() const {
+  return (FResume ? FResume->Committed : 0) + FCommittedRows + std::ssize(FWrittenSinceCommit);
+}
 
 std::string TGridDataConverter::ResumeText() const {
   return "Rows committed: " + std::to_string(CommittedTotal()) +
          "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
-         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
+         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".") + WrittenPastResumeText();
 }
 
 std::string TGridDataConverter::StopCountsText() const {
   return "Rows committed: " + std::to_string(CommittedTotal()) +
          ", rows rolled back: " + std::to_string(FRolledBackRows) +
          "; the row to resume from: " + std::to_string(FCommittedRowNo + 1) +
-         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".");
+         (FCheckpoint != nullptr ? " (run again with resume=1)." : ".") + WrittenPastResumeText();
+}
+
+std::string TGridDataConverter::WrittenPastResumeText() const {
+  if (FWrittenSinceCommit.empty()) return {};
+  std::vector<std::string> ranges;
+  for (std::size_t i = 0; i < FWrittenSinceCommit.size();) {
+    std::size_t last = i;
+    while (last + 1 < FWrittenSinceCommit.size() && FWrittenSinceCommit[last + 1] == FWrittenSinceCommit[last] + 1) {
+      ++last;
+    }
+    ranges.push_back(std::to_string(FWrittenSinceCommit[i]) +
+                     (last > i ? "-" + std::to_string(FWrittenSinceCommit[last]) : std::string()));
+    i = last + 1;
+  }
+  return " Of the rows committed, " + std::to_string(FWrittenSinceCommit.size()) +
+         " come after that row, written by another connection: rows " + CappedList(ranges, ", ") + ".";
 }
 
 void TGridDataConverter::ResumeFromCheckpoint() {
@@ -506,7 +534,8 @@ void TGridDataConverter::ResumeFromCheckpoint() {
 
 void TGridDataConverter::MarkCommitted(bool currentSettled, const std::string& preparedXid) {
   FRejectedSinceCommit.clear();
-  FRejectedBefore.clear();
+  FSettledBefore.clear();
+  FWrittenSinceCommit.clear();
   FRestarts = 0;
   const TDataReader::TReadPosition position = currentSettled ? FReader->NextPosition() : FReader->CurrentPosition();
   if (position.Offset < 0) return;
@@ -551,20 +580,28 @@ void TGridDataConverter::Prepared(const std::string& transactionId) {
 
 void TGridDataConverter::Rejected() { FRejectedSinceCommit.push_back(RowNo()); }
 
-bool TGridDataConverter::WasRejectedBefore() {
-  return std::binary_search(FRejectedBefore.begin(), FRejectedBefore.end(), RowNo());
+bool TGridDataConverter::WasSettledBefore() {
+  return std::binary_search(FSettledBefore.begin(), FSettledBefore.end(), RowNo());
 }
 
 // A write interrupted by no fault of the rows: the rows since the last commit are not in the
-// table. A lost connection is opened again and the source read again from the last commit; rows
-// rejected since then stay rejected and are not read again. Anything else fails the item.
+// table, but for those another connection committed. A lost connection is opened again and the
+// source read again from the last commit; rows rejected or committed since then are not read
+// again. Anything else fails the item.
 void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   const std::size_t open = FPendingCount;
+  std::size_t written = 0;
+  for (const std::int32_t index : interruption.WrittenRows()) {
+    if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
+    FWrittenSinceCommit.push_back(FPendingRowNos[static_cast<std::size_t>(index)]);
+    ++written;
+  }
+  std::sort(FWrittenSinceCommit.begin(), FWrittenSinceCommit.end());
   FPendingCount = 0;
   FFailuresRecorded = false;
   if (IsStopped() && !interruption.ConnectionLost()) {
     // Stop killed the statement: the writer rolled the open transaction back; the run ends here.
-    FRolledBackRows += static_cast<std::int64_t>(open);
+    FRolledBackRows += static_cast<std::int64_t>(open - written);
     return;
   }
   if (!interruption.ConnectionLost()) throw Error(std::string(interruption.what()) + "\r\n" + ResumeText());
@@ -580,8 +617,10 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
     throw Error(std::string(interruption.what()) + "\r\nConnecting again failed " + std::to_string(kReconnectTries) +
                 " times: " + lastError + "\r\n" + ResumeText());
   }
-  for (const std::int32_t row : FRejectedSinceCommit) FRejectedBefore.push_back(row);
-  std::sort(FRejectedBefore.begin(), FRejectedBefore.end());
+  for (const std::int32_t row : FRejectedSinceCommit) FSettledBefore.push_back(row);
+  for (const std::int32_t row : FWrittenSinceCommit) FSettledBefore.push_back(row);
+  std::sort(FSettledBefore.begin(), FSettledBefore.end());
+  FSettledBefore.erase(std::unique(FSettledBefore.begin(), FSettledBefore.end()), FSettledBefore.end());
   FRejectedSinceCommit.clear();
   if (FCommitted.Offset < 0) {
     FReader->GotoIndex(1);

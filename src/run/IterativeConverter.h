@@ -138,6 +138,8 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::string StopCountsText() const;
 
  private:
+  // Rows past the row to resume from that are committed too (empty: none).
+  std::string WrittenPastResumeText() const;
   bool RejectsSurplusValues();
   void HandleReadError(const std::string& error);
   void HandleValueError(std::int32_t column, const std::string& value, const std::string& error);
@@ -163,7 +165,8 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   void Prepared(const std::string& transactionId) override;
   // A row of the open window is rejected; after going back to the last commit it is not read again.
   void Rejected();
-  bool WasRejectedBefore();
+  // The current row was rejected, or written by a connection that committed, before going back.
+  bool WasSettledBefore();
   void Recover(const TWriteInterrupted& interruption);
   // The source cannot be read on: the rows read so far are written, so that the rows committed
   // are all of them.
@@ -180,6 +183,7 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   TBadFileCreator* FBadFileCreator = nullptr;  // borrowed from the item
   // Source texts of the rows in the writer's pending batch, reused between batches.
   std::vector<std::vector<std::string>> FPendingRows;
+  std::vector<std::int32_t> FPendingRowNos;  // their row numbers
   std::size_t FPendingCount = 0;
   std::string FValue;  // reused for every value read
   std::function<void(const std::string&)> FSay;
@@ -191,7 +195,9 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::int32_t FCommittedRowNo = 0;
   std::int64_t FCommittedRows = 0;  // rows committed by this run
   std::vector<std::int32_t> FRejectedSinceCommit;
-  std::vector<std::int32_t> FRejectedBefore;  // sorted; rows rejected before going back
+  // Rows after the last commit that one of several connections committed before another failed.
+  std::vector<std::int32_t> FWrittenSinceCommit;
+  std::vector<std::int32_t> FSettledBefore;  // sorted; rows rejected or written before going back
   std::int32_t FRestarts = 0;
   bool FReadAgain = false;
   bool FInRowWrite = false;        // the writer has the current row: a commit now settles it

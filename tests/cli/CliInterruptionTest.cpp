@@ -175,6 +175,17 @@ class CliInterruptionTest : public ::testing::Test {
     EXPECT_EQ(test::Scalar(Connection, "select count(distinct id) from `" + Table->Name() + "`"),
               std::to_string(kRows));
   }
+  // The run went on after a lost connection and loaded every row once, none rejected; its log.
+  std::string ExpectEveryRowOnceAfterAReconnect(const TChild& child) {
+    const test::TCliRun run = Wait(child);
+    EXPECT_EQ(run.Status, 0) << run.Stderr;
+    ExpectEveryRowOnce();
+    EXPECT_FALSE(BadFileExists());
+    const std::string log = test::TempDir::Read(Log);
+    EXPECT_THAT(log, HasSubstr("The connection to the database was lost: "));
+    EXPECT_THAT(log, HasSubstr("Connected again; the load continues from row "));
+    return log;
+  }
   bool BadFileExists() const { return fs::exists(Dir.File("rows_bad.txt")); }
   bool HasCheckpoint() const {
     for (const auto& entry : fs::recursive_directory_iterator(Dir.Path())) {
@@ -206,13 +217,7 @@ TEST_F(CliInterruptionTest, AKilledConnectionIsOpenedAgainAndEveryRowLoadedOnce)
     const TChild child = Start();
     const std::string id = WaitForInsert();
     Connection.ExecSQL("kill connection " + id);
-    const test::TCliRun run = Wait(child);
-    EXPECT_EQ(run.Status, 0) << run.Stderr;
-    ExpectEveryRowOnce();
-    EXPECT_FALSE(BadFileExists());
-    const std::string log = test::TempDir::Read(Log);
-    EXPECT_THAT(log, HasSubstr("The connection to the database was lost: "));
-    EXPECT_THAT(log, HasSubstr("Connected again; the load continues from row "));
+    const std::string log = ExpectEveryRowOnceAfterAReconnect(child);
     EXPECT_THAT(log, Not(HasSubstr("Not connected to the database")));
     if (connections > 1) {
       EXPECT_THAT(log, HasSubstr("The rows are written over 3 connections."));
@@ -335,6 +340,38 @@ TEST_F(CliInterruptionTest, ARunWithoutResumeAfterAnInterruptionWarns) {
   EXPECT_THAT(again.Stderr, HasSubstr("[warning]\tThe last run of "));
   EXPECT_THAT(again.Stderr, HasSubstr("rows may be loaded twice"));
   EXPECT_THAT(test::TempDir::Read(Log), HasSubstr("rows may be loaded twice"));
+}
+
+// A Replace, which cannot resume, commits its connections one after the other. The second is lost
+// while the first waits to commit: the first's rows stay committed, and going back to the last
+// commit passes over them, so every row is loaded once.
+TEST_F(CliInterruptionTest, AConnectionLostWhileAnotherCommitsLoadsEveryRowOnce) {
+  Connections = 2;
+  WriteSession(1);  // Replace
+  const TChild child = Start();
+  WaitForInsert();  // the table is emptied
+  TUniConnection admin;
+  PrivateServer::Get().Configure(admin);
+  admin.Connect();
+  admin.ExecSQL("backup stage start");
+  admin.ExecSQL("backup stage block_commit");  // statements run, commits wait
+  const std::string others =
+      "select coalesce(group_concat(id), '') from information_schema.processlist where user = "
+      "'corvina_test' and id not in (" +
+      std::to_string(admin.ConnectionId()) + ", " + std::to_string(Connection.ConnectionId()) + ", connection_id())";
+  std::string idle;
+  for (int i = 0; i < 1000 && idle.empty(); ++i) {
+    const std::string committing = test::Scalar(Connection, others + " and state like '%backup%'");
+    if (!committing.empty()) {
+      idle = test::Scalar(Connection, others + " and command = 'Sleep' and id <> " + committing);
+    }
+    if (idle.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_FALSE(idle.empty()) << "no connection of the program waited to commit";
+  ASSERT_EQ(idle.find(','), std::string::npos) << idle;
+  Connection.ExecSQL("kill connection " + idle);
+  admin.ExecSQL("backup stage end");
+  ExpectEveryRowOnceAfterAReconnect(child);
 }
 
 // Killed outright at random moments, then resumed each time: every row once, with one connection

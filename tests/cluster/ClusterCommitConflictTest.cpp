@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "ClusterFixture.h"
+#include "base/Errors.h"
 #include "base/Log.h"
+#include "base/TextUtil.h"
+#include "db/SessionList.h"
 #include "load/LoadTestSupport.h"
 #include "load/MysqlWriter.h"
 #include "tables/DBTableStruct.h"
@@ -18,9 +23,43 @@ namespace corvina {
 namespace {
 
 using ::testing::Each;
+using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::ThrowsMessage;
 
-class ClusterCommitConflictTest : public test::ClusterFixture {};
+class ClusterCommitConflictTest : public test::ClusterFixture {
+ protected:
+  // A load through the first node, keyed on id.
+  void Describe(TUniConnection& loader, TDBTableStruct& description, const std::string& table,
+                const std::string& loadType, std::int32_t connections) {
+    Configure(loader, 0);
+    loader.Connect();
+    description.SetConnection(&loader);
+    description.SetSchemaName(Cluster.Schema);
+    description.SetTableName(table);
+    description.SetLoadType(loadType);
+    description.SetUpdateKey("id");
+    description.SetConnections(connections);
+    description.FillStruct();
+  }
+  // Until every row is in the open transactions (seen uncommitted) and the writer's connections
+  // are idle: their commits are their next statements.
+  void WaitUntilWritten(const std::string& table, int rows, const std::vector<std::uint64_t>& sessions) {
+    TUniConnection watcher;
+    Configure(watcher, 0);
+    watcher.Connect();
+    watcher.ExecSQL("set session transaction isolation level read uncommitted");
+    std::vector<std::string> ids;
+    for (const std::uint64_t id : sessions) ids.push_back(std::to_string(id));
+    const std::string idle = "select (select count(*) from `" + table + "` where v = 'new') = " + std::to_string(rows) +
+                             " and (select count(*) from information_schema.processlist where id in (" +
+                             JoinText(ids, ",") + ") and command = 'Sleep') = " + std::to_string(ids.size());
+    for (int i = 0; i < 3000 && test::Scalar(watcher, idle) != "1"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(test::Scalar(watcher, idle), "1") << "the rows were not written";
+  }
+};
 
 TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAgain) {
   struct Case {
@@ -45,15 +84,8 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
     Node(0).ExecSQL("insert into `" + table.Name() + "` (id, v) select seq, 'old' from seq_1_to_" + rows);
 
     TUniConnection loader;
-    Configure(loader, 0);
-    loader.Connect();
     TDBTableStruct description;
-    description.SetConnection(&loader);
-    description.SetSchemaName(Cluster.Schema);
-    description.SetTableName(table.Name());
-    description.SetLoadType("Upsert");
-    description.SetUpdateKey("id");
-    description.FillStruct();
+    Describe(loader, description, table.Name(), "Upsert", 1);
     TMysqlWriter writer;
     writer.SetTableStruct(&description);
     writer.SetConnection(&loader);
@@ -67,19 +99,7 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
       for (int field = 0; field < fields; ++field) writer.SetValue(field, field == 1 ? "new" : std::to_string(id));
       writer.Write();
     }
-    // Every row is in the open transaction (seen uncommitted), and the writer's connection is
-    // idle: the commit is its next statement.
-    TUniConnection watcher;
-    Configure(watcher, 0);
-    watcher.Connect();
-    watcher.ExecSQL("set session transaction isolation level read uncommitted");
-    const std::string idle = "select (select count(*) from `" + table.Name() + "` where v = 'new') = " + rows +
-                             " and exists (select 1 from information_schema.processlist where id = " +
-                             std::to_string(loader.ConnectionId()) + " and command = 'Sleep')";
-    for (int i = 0; i < 3000 && test::Scalar(watcher, idle) != "1"; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(test::Scalar(watcher, idle), "1") << "the rows were not written";
+    WaitUntilWritten(table.Name(), c.rows, {loader.ConnectionId()});
     Node(1).ExecSQL("update `" + table.Name() + "` set v = 'other' where id = 5");
     ASSERT_EQ(test::Scalar(Node(1), "select row_count()"), "1");
 
@@ -96,6 +116,46 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
     }
     const std::vector<std::string> sums = NodeChecksums(table.Name(), "id, v");
     EXPECT_THAT(sums, Each(sums[0]));
+  }
+}
+
+// Two connections commit one after the other: the second is refused by certification, its rows
+// run again, and one of them now meets the key another node took meanwhile. That row is reported
+// and named, not lost, and the rows of the first connection stay committed once.
+TEST_F(ClusterCommitConflictTest, ARowFailingOnlyWhenAConnectionRunsAgainIsReported) {
+  test::RegisterLoadClasses();
+  const test::TScopedTable table(Node(0), "conflict", "id INT PRIMARY KEY, v VARCHAR(20)");
+  TUniConnection loader;
+  TDBTableStruct description;
+  Describe(loader, description, table.Name(), "Append", 2);
+  TMysqlWriter writer;
+  writer.SetTableStruct(&description);
+  writer.SetConnection(&loader);
+
+  writer.BeforeWork();
+  // One full batch for each connection: rows 1-1000 on the first, 1001-2000 on the second.
+  constexpr int kRows = 2000;
+  for (int id = 1; id <= kRows; ++id) {
+    writer.NewRecord();
+    writer.SetValue(0, std::to_string(id));
+    writer.SetValue(1, "new");
+    writer.Write();
+  }
+  const std::vector<TServerSession> helpers = loader.HelperSessions()->Get();
+  ASSERT_EQ(helpers.size(), 1U);
+  WaitUntilWritten(table.Name(), kRows, {loader.ConnectionId(), helpers[0].Id});
+  Node(1).ExecSQL("insert into `" + table.Name() + "` values (1500, 'other')");
+
+  EXPECT_THAT([&] { writer.Flush(); }, ThrowsMessage<Error>(HasSubstr("1500")));
+  EXPECT_EQ(writer.ErrorCount(), 1);
+  EXPECT_THAT(writer.FailedRowIndexes(), ElementsAre(1499));
+  EXPECT_THAT(writer.ErrorListText(), HasSubstr("Duplicate entry '1500'"));
+  writer.AfterWork();
+  for (int node = 0; node < kNodes; ++node) {
+    EXPECT_EQ(test::Scalar(Node(node), "select count(*) from `" + table.Name() + "` where v = 'new'"), "1999")
+        << "node " << node + 1;
+    EXPECT_EQ(test::Scalar(Node(node), "select v from `" + table.Name() + "` where id = 1500"), "other")
+        << "node " << node + 1;
   }
 }
 

@@ -5,10 +5,13 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "base/Errors.h"
 #include "base/Log.h"
 #include "db/DbTestSupport.h"
+#include "db/SessionList.h"
+#include "engine/DataWriter.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/LoadRunner.h"
 #include "load/LoadTestSupport.h"
@@ -521,6 +524,59 @@ TEST_F(MysqlWriterTest, BatchesRunAgainWhenTheServerRollsTheTransactionBack) {
   EXPECT_EQ(result.ErrorRows, 0) << (result.Errors.empty() ? "" : result.Errors.front());
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), "12000");
   EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "` where s = 'w'"), "12000");
+}
+
+// Without two phases several connections commit one after the other. One lost after another
+// committed leaves that one's good rows in the table: the interruption names exactly them, so
+// that going back to the last commit does not write them twice.
+TEST_F(MysqlWriterTest, AConnectionLostAtItsCommitNamesTheRowsTheOthersCommitted) {
+  Open("id int primary key, s varchar(5)", "Append");
+  FTable.SetConnections(2);
+  FWriter.BeforeWork();
+  const std::int32_t batch = FWriter.Executor()->BatchSize();
+  // One full batch for each connection, the first with a bad row.
+  for (std::int32_t row = 0; row < 2 * batch; ++row) {
+    FWriter.NewRecord();
+    FWriter.SetValue(0, std::to_string(row));
+    FWriter.SetValue(1, row == 10 ? "toolong" : "ok");
+    FWriter.Write();
+  }
+  const std::vector<TServerSession> helpers = FConnection.HelperSessions()->Get();
+  ASSERT_EQ(helpers.size(), 1U);
+  const std::string helper = std::to_string(helpers[0].Id);
+  // The helper's batch is done on the server (its rows seen uncommitted): its commit is its next
+  // statement.
+  TUniConnection watcher;
+  ASSERT_TRUE(test::ConfigureTestConnection(watcher));
+  watcher.Connect();
+  watcher.ExecSQL("set session transaction isolation level read uncommitted");
+  const std::string done = "select (select count(*) from `" + Name() + "` where id >= " + std::to_string(batch) +
+                           ") = " + std::to_string(batch) +
+                           " and exists (select 1 from information_schema.processlist where id = " + helper +
+                           " and command = 'Sleep')";
+  for (int i = 0; i < 3000 && test::Scalar(watcher, done) != "1"; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(test::Scalar(watcher, done), "1");
+  watcher.ExecSQL("kill connection " + helper);
+
+  std::vector<std::int32_t> written;
+  try {
+    FWriter.Flush();
+    ADD_FAILURE() << "the lost connection was not reported";
+  } catch (const TWriteInterrupted& e) {
+    EXPECT_TRUE(e.ConnectionLost()) << e.what();
+    written = e.WrittenRows();
+  }
+  std::vector<std::int32_t> expected;
+  for (std::int32_t row = 0; row < batch; ++row) {
+    if (row != 10) expected.push_back(row);
+  }
+  EXPECT_EQ(written, expected);
+  EXPECT_EQ(test::Scalar(FConnection, "select count(*) from `" + Name() + "`"), std::to_string(batch - 1));
+  EXPECT_EQ(test::Scalar(FConnection, "select max(id) from `" + Name() + "`"), std::to_string(batch - 1));
+  FWriter.RestartWork();
+  FWriter.AfterWork();
 }
 
 }  // namespace
