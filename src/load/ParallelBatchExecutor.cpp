@@ -171,7 +171,10 @@ void TParallelBatchExecutor::SettleAll() {
   // Listed before the commit, so a commit journal can record the failed rows with it.
   ListFailures(failures, base);
   CommitAll();
-  for (TLane& lane : FLanes) lane.Executor->ForgetOpenRows();
+  for (TLane& lane : FLanes) {
+    AddUnmatchedRows(lane.Executor->OpenUnmatchedRows());
+    lane.Executor->ForgetOpenRows();
+  }
   FSettled = FPosted;
   if (failures.empty() && replayError.empty()) return;
   ReportFailures(failures, replayError);
