@@ -54,10 +54,9 @@ class CliUpdateMatchTest : public test::CliDbFixture {
     std::string Rejected;
   };
 
-  TRun Load(const std::string& name, const std::string& data, const std::string& table, int loadType,
-            int connections) {
-    const std::string load = FileSessionLoad(data, table, loadType) + "UpdateKey=order_id\r\nConnections=" +
-                             std::to_string(connections) + "\r\n";
+  TRun Load(const std::string& name, const std::string& data, const std::string& table, int loadType, int connections) {
+    const std::string load = FileSessionLoad(data, table, loadType) +
+                             "UpdateKey=order_id\r\nConnections=" + std::to_string(connections) + "\r\n";
     const std::string log = Dir.File(name + ".log");
     const test::TCliRun cli =
         test::RunCli({"session=" + Dir.Write(name + ".ldr", load + TargetDBSection()), "logfile=" + log}, Dir.Path());

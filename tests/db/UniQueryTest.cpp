@@ -315,8 +315,8 @@ TEST_P(TUniQueryArrayTest, AnUpdateCountsTheRowsItsKeyFound) {
   query.ExecuteArray(5);
   EXPECT_EQ(query.RowsAffected(), 3u);
   // Only inserts travel as one multi-row statement.
-  const TArrayBinding path = GetParam().expected == TArrayBinding::MultiRow ? TArrayBinding::RowByRow
-                                                                            : GetParam().expected;
+  const TArrayBinding path =
+      GetParam().expected == TArrayBinding::MultiRow ? TArrayBinding::RowByRow : GetParam().expected;
   EXPECT_EQ(query.LastArrayBinding(), path);
   EXPECT_EQ(test::Scalar(FConnection, "select group_concat(v order by k) from `" + table.Name() + "`"), "12,20,30");
 }
