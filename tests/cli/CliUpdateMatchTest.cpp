@@ -3,7 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "CliDbFixture.h"
@@ -47,26 +46,10 @@ class CliUpdateMatchTest : public test::CliDbFixture {
                        "from seq_1_to_" + std::to_string(kStoredKeys));
   }
 
-  struct TRun {
-    int Status = 0;
-    std::string Log;
-    std::string Loaded;
-    std::string Rejected;
-  };
-
-  TRun Load(const std::string& name, const std::string& data, const std::string& table, int loadType, int connections) {
-    const std::string load = FileSessionLoad(data, table, loadType) +
-                             "UpdateKey=order_id\r\nConnections=" + std::to_string(connections) + "\r\n";
-    const std::string log = Dir.File(name + ".log");
-    const test::TCliRun cli =
-        test::RunCli({"session=" + Dir.Write(name + ".ldr", load + TargetDBSection()), "logfile=" + log}, Dir.Path());
-    TRun run{cli.Status, test::TempDir::Read(log), {}, {}};
-    std::smatch counts;
-    if (std::regex_search(run.Log, counts, std::regex("(\\d+) records    Elapsed: [^\\r\\n]*?(\\d+) rows can not"))) {
-      run.Loaded = counts[1].str();
-      run.Rejected = counts[2].str();
-    }
-    return run;
+  TLoggedRun Load(const std::string& name, const std::string& data, const std::string& table, int loadType,
+                  int connections) {
+    return RunLogged(name, FileSessionLoad(data, table, loadType) +
+                               "UpdateKey=order_id\r\nConnections=" + std::to_string(connections) + "\r\n");
   }
 
   std::string Contents(const std::string& table) {
@@ -100,8 +83,8 @@ TEST_F(CliUpdateMatchTest, TheLogCountsTheRowsThatMatchedNoKeyOnEveryPath) {
     SCOPED_TRACE(c.Name);
     Connection.ExecSQL("truncate table `" + c.Table + "`");
     Fill(c.Table);
-    const TRun run = Load(c.Name, data, c.Table, 2, c.Connections);
-    EXPECT_EQ(run.Status, 2) << run.Log;
+    const TLoggedRun run = Load(c.Name, data, c.Table, 2, c.Connections);
+    EXPECT_EQ(run.Cli.Status, 2) << run.Log;
     EXPECT_THAT(run.Log, HasSubstr(c.Path));
     if (c.Connections > 1) {
       EXPECT_THAT(run.Log, HasSubstr("The rows are written over 2 connections."));
@@ -120,7 +103,7 @@ TEST_F(CliUpdateMatchTest, TheLogCountsTheRowsThatMatchedNoKeyOnEveryPath) {
   // An Upsert writes every row it counts: no such line.
   Connection.ExecSQL("truncate table `" + Table->Name() + "`");
   Fill(Table->Name());
-  const TRun upsert = Load("upsert", data, Table->Name(), 3, 1);
+  const TLoggedRun upsert = Load("upsert", data, Table->Name(), 3, 1);
   ASSERT_FALSE(upsert.Loaded.empty()) << upsert.Log;
   EXPECT_EQ(std::stoi(upsert.Loaded) + std::stoi(upsert.Rejected), kRows);
   EXPECT_THAT(upsert.Log, Not(HasSubstr("matched no key")));
