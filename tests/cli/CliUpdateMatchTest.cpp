@@ -13,8 +13,9 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// The file's rows; the table holds their even keys. Every tenth row repeats the key of the row two
+// before it, in the same batch.
 constexpr int kRows = 2600;
-// The table holds the even keys; every tenth row repeats the key before it.
 constexpr int kStoredKeys = kRows / 2;
 
 class CliUpdateMatchTest : public test::CliDbFixture {
