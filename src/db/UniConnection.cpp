@@ -116,9 +116,11 @@ void TUniConnection::Connect() {
   }
   const std::string host = FServer.empty() ? "localhost" : FServer;
   // Results of stored procedures need CLIENT_MULTI_RESULTS; multi-statement mode stays off.
+  // CLIENT_FOUND_ROWS: an UPDATE reports the rows its condition found, not only those it changed,
+  // so a row set to its own values still counts (the grid's apply check, the load's key matches).
   if (mysql_real_connect(mysql, host.c_str(), FUsername.c_str(), FPassword.c_str(),
                          FDatabase.empty() ? nullptr : FDatabase.c_str(), static_cast<unsigned>(FPort), nullptr,
-                         CLIENT_MULTI_RESULTS) == nullptr) {
+                         CLIENT_MULTI_RESULTS | CLIENT_FOUND_ROWS) == nullptr) {
     throw TDBError(mysql_error(mysql), mysql_errno(mysql));
   }
   FMysql = std::move(handle);

@@ -124,6 +124,7 @@ void TBatchOperateExecutor::NextBuffer(TBuffer& buffer) {
   rows.Start = FPosted;
   rows.Count = 0;
   rows.Failed = false;
+  rows.Unmatched = 0;
   rows.RawArena.clear();
   const std::size_t cells = FFieldCount * static_cast<std::size_t>(BatchSize());
   if (rows.Cells.size() != cells) rows.Cells.assign(cells, TCell{});
@@ -257,6 +258,7 @@ void TBatchOperateExecutor::RunBatch(TBuffer& buffer) {
     connection.StartWork();
     if (buffer.Savepoint) connection.ExecSQL("savepoint corvina_batch");
     buffer.Query->ExecuteArray(buffer.Rows.Count);
+    buffer.Rows.Unmatched = Unmatched(buffer.Rows.Count, buffer.Query->RowsAffected());
   } catch (...) {
     buffer.Error = std::current_exception();
     buffer.TransactionLost = true;

@@ -88,6 +88,9 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // Nothing is open any more: buffers emptied, the posted rows all settled (the failure lists
   // stay for the caller).
   void ForgetOpenRows();
+  // Rows written since the last commit that the server did not find (see UnmatchedRows): the
+  // owner of a lane counts them once it has committed.
+  std::int64_t OpenUnmatchedRows() const;
 
  private:
   struct TCell {
@@ -100,6 +103,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
     std::int32_t Start = 0;  // run row number (from 0) of its first row
     std::int32_t Count = 0;
     bool Failed = false;  // its array execution failed: replayed row by row
+    std::int64_t Unmatched = 0;  // of its rows written in the open transaction, those found by none
     std::string RawArena;
     std::vector<TCell> Cells;
   };
@@ -136,6 +140,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // holds the server's message). A lost connection raises TWriteInterrupted.
   bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures, std::string& conflict);
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
+  // The open rows were rolled back: none of them is written.
+  void ForgetUnmatched();
   // Raises TWriteInterrupted when the batches still meet lock conflicts after kLockConflictRuns.
   void RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& failures, std::string conflict);
   // Lists the failures and commits; a commit refused as a lock conflict runs the open batches
@@ -184,6 +190,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   std::int32_t FPosted = 0;            // rows posted in the run
   std::int32_t FSettled = 0;           // rows before this one are committed or failed
   std::int32_t FBatchesSinceWait = 0;
+  std::int64_t FRangeUnmatched = 0;  // rows of the ranges and replays of one batch found by none
   std::string FScratch;
   std::string FRebindText;
   std::unique_ptr<TBatchWorker> FWorker;

@@ -111,6 +111,7 @@ void TBatchOperateExecutor::RunOpenBatchesAgainOrGiveUp(std::vector<TFailure>& f
       }
       if (!e.LockConflict()) {
         FailOpenRows(failures, std::string(e.what()) + " (rolled back with the transaction)");
+        ForgetUnmatched();
         Connection().Rollback();
         return;
       }
@@ -133,6 +134,7 @@ void TBatchOperateExecutor::CommitOrRunAgain(std::vector<TFailure>& failures, st
     ListFailures(failures, base);
     try {
       Connection().Commit();
+      AddUnmatchedRows(OpenUnmatchedRows());
       return;
     } catch (const TDBError& e) {
       if (!e.LockConflict()) throw;
@@ -198,6 +200,16 @@ void TBatchOperateExecutor::ForgetOpenRows() {
   FSettleWanted = false;
 }
 
+std::int64_t TBatchOperateExecutor::OpenUnmatchedRows() const {
+  std::int64_t rows = 0;
+  for (const TBatchRows& batch : FExecuted) rows += batch.Unmatched;
+  return rows;
+}
+
+void TBatchOperateExecutor::ForgetUnmatched() {
+  for (TBatchRows& batch : FExecuted) batch.Unmatched = 0;
+}
+
 // The running batch, then the filling one, which runs only while the transaction is not to run
 // again anyway.
 bool TBatchOperateExecutor::SettleBatches(std::vector<TFailure>& failures, std::string& conflict) {
@@ -244,7 +256,11 @@ bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& 
   buffer.Rows.Failed = true;
   const bool again = buffer.TransactionLost || lockConflict;
   KeepRows(buffer);
-  if (!again) SettleFailedRange(buffer, FExecuted.back(), 0, FExecuted.back().Count, failures);
+  if (!again) {
+    FRangeUnmatched = 0;
+    SettleFailedRange(buffer, FExecuted.back(), 0, FExecuted.back().Count, failures);
+    FExecuted.back().Unmatched = FRangeUnmatched;
+  }
   return again;
 }
 
@@ -255,9 +271,13 @@ bool TBatchOperateExecutor::KeepSettled(TBuffer& buffer, std::vector<TFailure>& 
 void TBatchOperateExecutor::RunOpenBatchesAgain(std::vector<TFailure>& failures) {
   failures.clear();
   Connection().Rollback();
-  for (const TBatchRows& rows : FExecuted) {
-    if (!rows.Failed && RunKeptRange(FBuffers[0], rows, 0, rows.Count)) continue;
-    SettleFailedRange(FBuffers[0], rows, 0, rows.Count, failures);
+  ForgetUnmatched();
+  for (TBatchRows& rows : FExecuted) {
+    FRangeUnmatched = 0;
+    if (rows.Failed || !RunKeptRange(FBuffers[0], rows, 0, rows.Count)) {
+      SettleFailedRange(FBuffers[0], rows, 0, rows.Count, failures);
+    }
+    rows.Unmatched = FRangeUnmatched;
   }
 }
 
@@ -286,6 +306,7 @@ bool TBatchOperateExecutor::RunKeptRange(TBuffer& buffer, const TBatchRows& rows
   try {
     Rebind(buffer, rows, from, count);
     buffer.Query->ExecuteArray(count);
+    FRangeUnmatched += Unmatched(count, buffer.Query->RowsAffected());
     return true;
   } catch (const TDBError& e) {
     if (e.ConnectionLost() || e.QueryKilled()) throw;
@@ -365,7 +386,7 @@ void TBatchOperateExecutor::Replay(const TBatchRows& rows, std::int32_t from, st
       continue;
     }
     try {
-      connection.ExecSQL(statement);
+      FRangeUnmatched += Unmatched(1, connection.ExecSQL(statement));
     } catch (const TDBError& e) {
       if (e.ConnectionLost() || e.QueryKilled()) throw;
       if (e.LockConflict() || !TransactionStillOpen(connection)) throw TTransactionLost(e.what(), e.LockConflict());

@@ -51,6 +51,9 @@ class TDBWriteExecutor : public TObject {
   std::int32_t RecordedErrors() const { return FRecordedErrors; }
   // Positions, within the last failed batch, of the rows that failed (ErrorCount entries).
   const std::vector<std::int32_t>& FailedRowIndexes() const { return FFailedRowIndexes; }
+  // Committed rows the server reported as not found by the statement's condition: for an update,
+  // the rows whose key matched no row of the table (kept for every load type, meant for updates).
+  std::int64_t UnmatchedRows() const { return FUnmatchedRows; }
 
   // "At: " + row number + ", " + message + CR LF + statement, for the first 50 errors of the run;
   // then one "Write Error Count>50"; then nothing.
@@ -62,6 +65,12 @@ class TDBWriteExecutor : public TObject {
   const std::vector<std::string>& FieldNames() const { return FFieldNames; }
   void SetLastRow(std::int32_t row) { FLastRow = row; }
   void SetBatchSize(std::int32_t size) { FBatchSize = size; }
+  void AddUnmatchedRows(std::int64_t rows) { FUnmatchedRows += rows; }
+  // Rows executed less the rows the server found (never below 0: an upsert counts some twice).
+  static std::int64_t Unmatched(std::int64_t rows, std::uint64_t found) {
+    const auto foundRows = static_cast<std::int64_t>(found);
+    return foundRows >= rows ? 0 : rows - foundRows;
+  }
   // A new replay: error count, error list, failed values and failed positions emptied.
   void ResetFailures();
   void AddFailure(std::int32_t indexInBatch, const std::string& valueList);
@@ -80,6 +89,7 @@ class TDBWriteExecutor : public TObject {
   std::vector<std::string> FErrorList;
   std::int32_t FErrorCount = 0;
   std::int32_t FRecordedErrors = 0;
+  std::int64_t FUnmatchedRows = 0;
   std::vector<std::int32_t> FFailedRowIndexes;
 };
 

@@ -66,7 +66,10 @@ void TOneByOneExecutor::Begin() {
 
 void TOneByOneExecutor::End() {
   TUniConnection& connection = Connection();
-  if (connection.Connected() && connection.InTransaction()) connection.Commit();
+  if (connection.Connected() && connection.InTransaction()) {
+    connection.Commit();
+    CountCommitted();
+  }
   FOpenRows.clear();
   if (Query()->Prepared()) Query()->Unprepare();
   Query()->SetPumpedExecute(false);
@@ -146,6 +149,7 @@ void TOneByOneExecutor::PostRow(std::int32_t row) {
     throw Error(message);
   }
   FDateTrace.clear();
+  FCurrent.Unmatched = Query()->RowsAffected() == 0;
   FOpenRows.push_back(FCurrent);
   if (static_cast<std::int32_t>(FOpenRows.size()) >= BatchSize()) Flush();
 }
@@ -195,9 +199,16 @@ void TOneByOneExecutor::CommitOpenRows(TUniConnection& connection) {
       if (FOpenRows.size() == open.size()) failedAgain.clear();
     }
   }
+  CountCommitted();
   if (!failedAgain.empty()) {
     FOpenRows.clear();
     throw Error(failedAgain);
+  }
+}
+
+void TOneByOneExecutor::CountCommitted() {
+  for (const TRawRow& row : FOpenRows) {
+    if (row.Unmatched) AddUnmatchedRows(1);
   }
 }
 
@@ -242,6 +253,7 @@ std::string TOneByOneExecutor::RunOpenRowsAgain() {
       }
       Execute();
       again.push_back(open);
+      again.back().Unmatched = Query()->RowsAffected() == 0;
     } catch (const std::exception& e) {
       const auto* database = dynamic_cast<const TDBError*>(&e);
       if (database != nullptr && database->QueryKilled()) GiveUpForStop(e.what());

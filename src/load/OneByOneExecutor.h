@@ -42,10 +42,13 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
     std::int32_t Row = 0;
     std::vector<std::string> Values;
     std::vector<bool> Set;
+    bool Unmatched = false;  // its statement found no row
   };
 
   void BindValue(std::int32_t fieldIndex, const std::string& text);
   void BindUnset();
+  // The open rows are committed: those that found no row are counted.
+  void CountCommitted();
   void Execute();
   // Runs the rows of a transaction the server rolled back once more; returns the messages of
   // rows that failed again.

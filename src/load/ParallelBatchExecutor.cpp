@@ -175,7 +175,10 @@ void TParallelBatchExecutor::SettleAll() {
     ResetFailures();
     ListFailures(failures, base);
   }
-  for (TLane& lane : FLanes) lane.Executor->ForgetOpenRows();
+  for (TLane& lane : FLanes) {
+    AddUnmatchedRows(lane.Executor->OpenUnmatchedRows());
+    lane.Executor->ForgetOpenRows();
+  }
   FSettled = FPosted;
   if (failures.empty() && replayError.empty()) return;
   ReportFailures(failures, replayError);
@@ -227,6 +230,7 @@ bool TParallelBatchExecutor::CommitAll(std::vector<TRowFailure>& failures, std::
     for (const auto& [connection, xid] : prepared) connection->CommitPrepared(xid);
   } catch (const std::exception& e) {
     // Recorded: the server holds what is left prepared, and the next start completes it.
+    for (const TLane& lane : FLanes) AddUnmatchedRows(lane.Executor->OpenUnmatchedRows());
     AbandonAll();
     throw Interruption(e);
   }
@@ -239,10 +243,12 @@ bool TParallelBatchExecutor::CommitAll(std::vector<TRowFailure>& failures, std::
 bool TParallelBatchExecutor::CommitOneAfterAnother(std::vector<TRowFailure>& failures, std::string& replayError) {
   bool ranAgain = false;
   std::vector<std::int32_t> committed;  // run rows of the connections that committed
+  std::int64_t unmatched = 0;           // and their rows that matched no key
   for (TLane& lane : FLanes) {
     try {
       ranAgain = CommitLane(lane, failures, replayError) || ranAgain;
     } catch (const std::exception& e) {
+      AddUnmatchedRows(unmatched);
       std::sort(committed.begin(), committed.end());
       for (const TRowFailure& failure : failures) {
         const auto at = std::lower_bound(committed.begin(), committed.end(), failure.RunRow);
@@ -255,6 +261,7 @@ bool TParallelBatchExecutor::CommitOneAfterAnother(std::vector<TRowFailure>& fai
       throw interruption;
     }
     lane.Executor->AppendOpenRunRows(committed);
+    unmatched += lane.Executor->OpenUnmatchedRows();
   }
   return ranAgain;
 }

@@ -73,6 +73,7 @@ void TUniDBWriter::ChooseStrategy() { FStrategy = kOneByOne; }
 
 void TUniDBWriter::BeforeWork() {
   FRowCounter = 0;
+  FUnmatchedRows = 0;
   if (FieldNames().empty()) throw Error("FieldNames is not init.");
   if (Connection() == nullptr) throw Error(ClassName() + ".BeforeWork: no connection");
   SqlCreator().SetConnection(Connection());
@@ -105,6 +106,7 @@ void TUniDBWriter::BeginExecutor() {
 // A new session after a lost connection: its mode is made strict again; the open rows of the old
 // one are gone with it, and the executor of a lock conflict rolls its own back.
 void TUniDBWriter::RestartWork() {
+  if (FExecutor) FUnmatchedRows += FExecutor->UnmatchedRows();
   FExecutor.reset();
   TUniConnection& connection = *Connection();
   if (!connection.Connected()) {
@@ -259,7 +261,17 @@ void TUniDBWriter::AfterWork() {
       }
     }
   } release{*this};
-  if (FExecutor) FExecutor->End();
+  if (!FExecutor) return;
+  FExecutor->End();
+  FUnmatchedRows += FExecutor->UnmatchedRows();
+  ReportUnmatchedRows();
+}
+
+void TUniDBWriter::ReportUnmatchedRows() const {
+  if (FUnmatchedRows <= 0 || LowerAscii(RequireTableStruct().LoadType()) != "update") return;
+  const std::string line = std::to_string(FUnmatchedRows) + " rows matched no key of the table and changed nothing.";
+  TLog::GetGlobal().Info(line);
+  TLog::GetLogger("cmdline").Info(line);
 }
 
 void TUniDBWriter::NewRecord() {

@@ -70,6 +70,8 @@ class TUniDBWriter : public TDBWriter {
   // unless the load writes over several connections.
   std::vector<TUniConnection*> OpenHelpers();
   void CloseHelpers();
+  // An update's rows whose key matched no row: counted as loaded, and told in the job log.
+  void ReportUnmatchedRows() const;
 
   std::unique_ptr<TUniQuery> FQuery;
   std::int32_t FRowCounter = 0;
@@ -80,6 +82,7 @@ class TUniDBWriter : public TDBWriter {
   std::string FOldSqlMode;
   TCommitJournal* FJournal = nullptr;  // borrowed
   std::vector<std::unique_ptr<TUniConnection>> FHelpers;
+  std::int64_t FUnmatchedRows = 0;  // of the executors ended in this run
 };
 
 }  // namespace corvina

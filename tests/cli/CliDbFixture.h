@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,28 @@ class CliDbFixture : public ::testing::Test {
   }
 
   std::string Count() { return Scalar(Connection, "select count(*) from `" + Table->Name() + "`"); }
+
+  // A session run, its job log and the item's counts from it ("N records", "M rows can not").
+  struct TLoggedRun {
+    TCliRun Cli;
+    std::string Log;
+    std::string Loaded;
+    std::string Rejected;
+  };
+  // Runs the [Load] section with the test server's [TargetDB], as name.ldr logging to name.log.
+  TLoggedRun RunLogged(const std::string& name, const std::string& load, const std::vector<std::string>& args = {}) {
+    const std::string log = Dir.File(name + ".log");
+    std::vector<std::string> all{"session=" + Dir.Write(name + ".ldr", load + TargetDBSection()), "logfile=" + log};
+    all.insert(all.end(), args.begin(), args.end());
+    TLoggedRun run{RunCli(all, Dir.Path()), {}, {}, {}};
+    run.Log = TempDir::Read(log);
+    std::smatch counts;
+    if (std::regex_search(run.Log, counts, std::regex("(\\d+) records    Elapsed: [^\\r\\n]*?(\\d+) rows can not"))) {
+      run.Loaded = counts[1].str();
+      run.Rejected = counts[2].str();
+    }
+    return run;
+  }
 
   TempDir Dir;
   TestDbSettings Db;

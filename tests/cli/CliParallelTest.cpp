@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 
 #include "CliDbFixture.h"
@@ -33,30 +32,14 @@ class CliParallelTest : public test::CliDbFixture {
     return Dir.Write(name, text);
   }
 
-  struct TRun {
-    test::TCliRun Cli;
-    std::string Log;
-    std::string Loaded;    // "N records" of the log
-    std::string Rejected;  // "M rows can not convert" of the log
-  };
+  using TRun = TLoggedRun;
 
   // One session run; extra holds more [Load] keys.
   TRun Load(const std::string& name, const std::string& table, int loadType, const std::string& extra,
             const std::vector<std::string>& args = {}, const std::string& errorsToAllow = "50") {
     std::string load = FileSessionLoad(Rows(name + ".csv"), table, loadType);
     load.replace(load.find("ErrorsToAllow=50"), 16, "ErrorsToAllow=" + errorsToAllow);
-    const std::string session = Dir.Write(name + ".ldr", load + extra + TargetDBSection());
-    const std::string log = Dir.File(name + ".log");
-    std::vector<std::string> all{"session=" + session, "logfile=" + log};
-    all.insert(all.end(), args.begin(), args.end());
-    TRun run{test::RunCli(all, Dir.Path()), {}, {}, {}};
-    run.Log = test::TempDir::Read(log);
-    std::smatch counts;
-    if (std::regex_search(run.Log, counts, std::regex("(\\d+) records    Elapsed: [^\\r\\n]*?(\\d+) rows can not"))) {
-      run.Loaded = counts[1].str();
-      run.Rejected = counts[2].str();
-    }
-    return run;
+    return RunLogged(name, load + extra, args);
   }
 
   // The table's rows in key order, as one text.

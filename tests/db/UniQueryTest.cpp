@@ -292,6 +292,50 @@ TEST_P(TUniQueryArrayTest, SplitsBatchesThatExceedThePacketLimit) {
   EXPECT_EQ(Count(table.Name(), "length(v) = " + std::to_string(value.size())), "6");
 }
 
+// The connection asks for found rows: an update counts every row its condition found, a row set
+// to its own values and a key given twice too; a key found nowhere and a NULL key count nothing.
+TEST_P(TUniQueryArrayTest, AnUpdateCountsTheRowsItsKeyFound) {
+  test::TScopedTable table(FConnection, "qfound", "k int primary key, v int");
+  FConnection.ExecSQL("insert into `" + table.Name() + "` values (1, 10), (2, 20), (3, 30)");
+  TUniQuery query(&FConnection);
+  query.SetArrayBinding(GetParam().binding);
+  query.SetSQL("update `" + table.Name() + "` set v = :v where k = :k");
+  query.Params().SetValueCount(5);
+  TUniParam& v = query.ParamByName("v");
+  TUniParam& k = query.ParamByName("k");
+  const std::int64_t rows[][2] = {{1, 11}, {2, 20}, {9, 90}, {1, 12}, {-1, 50}};
+  for (int row = 0; row < 5; ++row) {
+    if (rows[row][0] < 0) {
+      k.SetNull(row);
+    } else {
+      k.SetInteger(row, rows[row][0]);
+    }
+    v.SetInteger(row, rows[row][1]);
+  }
+  query.ExecuteArray(5);
+  EXPECT_EQ(query.RowsAffected(), 3u);
+  // Only inserts travel as one multi-row statement.
+  const TArrayBinding path =
+      GetParam().expected == TArrayBinding::MultiRow ? TArrayBinding::RowByRow : GetParam().expected;
+  EXPECT_EQ(query.LastArrayBinding(), path);
+  EXPECT_EQ(test::Scalar(FConnection, "select group_concat(v order by k) from `" + table.Name() + "`"), "12,20,30");
+}
+
+TEST_F(TUniQueryTest, AnUpdateToTheSameValueCountsItsRow) {
+  test::TScopedTable table(FConnection, "qsame", "k int primary key, v int");
+  FConnection.ExecSQL("insert into `" + table.Name() + "` values (1, 10)");
+  EXPECT_EQ(FConnection.ExecSQL("update `" + table.Name() + "` set v = 10 where k = 1"), 1u);
+  TUniQuery query(&FConnection);
+  query.SetSQL("update `" + table.Name() + "` set v = 10 where k = 1");
+  query.Execute();
+  EXPECT_EQ(query.RowsAffected(), 1u);
+  query.SetSQL("update `" + table.Name() + "` set v = :v where k = :k");
+  query.ParamByName("v").SetAsInteger(10);
+  query.ParamByName("k").SetAsInteger(1);
+  query.Execute();
+  EXPECT_EQ(query.RowsAffected(), 1u);
+}
+
 const ArrayCase kArrayCases[] = {
     {"Auto", TArrayBinding::Auto, TArrayBinding::Bulk},
     {"Bulk", TArrayBinding::Bulk, TArrayBinding::Bulk},

@@ -122,10 +122,14 @@ TEST_F(TSqlFormTest, ASelectionRunsAloneCopiesEverythingAndAKeyedEditPosts) {
   TResultModel& model = *form->Model();
   ASSERT_TRUE(model.setData(model.index(1, 1), QString("b"), Qt::EditRole));
   EXPECT_EQ(Scalar("select name from `" + table + "` where id = 2"), "b");
+  // The row holds the typed value already (set since it was read): found all the same.
+  Factory->Connection()->ExecSQL("update `" + table + "` set name = 'c' where id = 1");
+  EXPECT_TRUE(model.setData(model.index(0, 1), QString("c"), Qt::EditRole));
+  EXPECT_FALSE(form->MemoIsRed());
   // Refused by the database: shown in red, and the grid keeps the old value.
   EXPECT_FALSE(model.setData(model.index(0, 1), QVariant(), Qt::EditRole));
   EXPECT_TRUE(form->MemoIsRed());
-  EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "a");
+  EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), "c");
 
   const std::string keyless = Table("sqlform_n", "id int, name varchar(10)");
   Factory->Connection()->ExecSQL("insert into `" + keyless + "` values (1, 'a')");
