@@ -20,8 +20,10 @@ namespace corvina {
 namespace {
 
 bool IsBlankNumber(std::string_view trimmed) {
-  static const char* const kBlank[] = {"", "-", "--", "n/a", "na", "nan", "null"};
-  for (const char* blank : kBlank) {
+  static constexpr std::string_view kBlank[] = {"", "-", "--", "n/a", "na", "nan", "null"};
+  // Every value of a number column passes here: longer texts than any blank go at once.
+  if (trimmed.size() > 4) return false;
+  for (const std::string_view blank : kBlank) {
     if (SameTextAscii(trimmed, blank)) return true;
   }
   return false;
@@ -45,8 +47,13 @@ std::string WithoutLineBreaks(std::string_view text) {
 
 }  // namespace
 
+// Static so that ParamValue, which holds the field already, asks it without a second lookup.
+bool TSqlCreator::IsNullText(const TFieldInfo& field, std::string_view value) {
+  return value == "null" || value == "(null)" || (field.HasNullMarker && SameTextAscii(field.NullMarker, value));
+}
+
 bool TSqlCreator::IsNullValue(std::int32_t fieldIndex, std::string_view value) const {
-  return value == "null" || value == "(null)" || IsNullMarker(fieldIndex, value);
+  return IsNullText(Field(fieldIndex), value);
 }
 
 std::string TSqlCreator::ParseNumber(std::int32_t fieldIndex, std::string_view value, TNumberTarget target) {
@@ -57,7 +64,11 @@ std::string TSqlCreator::ParseNumber(std::int32_t fieldIndex, std::string_view v
 
 void TSqlCreator::ParseNumberInto(std::int32_t fieldIndex, std::string_view value, TNumberTarget target,
                                   std::string& out) {
-  TFieldInfo& field = Field(fieldIndex);
+  ParseFieldNumberInto(Field(fieldIndex), value, target, out);
+}
+
+void TSqlCreator::ParseFieldNumberInto(TFieldInfo& field, std::string_view value, TNumberTarget target,
+                                       std::string& out) {
   if (FNumberParser->ParseNumberInto(field.NumberFormat, value, target, out)) {
     TLog::GetGlobal().Debug("In TSqlCreator.ParseNumber, " + field.Name + " => " +
                             std::string(NumberFormatName(field.NumberFormat)));
@@ -89,7 +100,7 @@ std::string TSqlCreator::ConvertDate(std::int32_t fieldIndex, const std::string&
 TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& raw, std::string& scratch) {
   TFieldInfo& field = Field(fieldIndex);
   TParamValue out;
-  if (IsNullValue(fieldIndex, raw)) return out;
+  if (IsNullText(field, raw)) return out;
   if (field.IsLob) return TParamValue::OfText(raw);
   if (field.IsDate) {
     const std::string_view trimmed = TrimView(raw);
@@ -107,7 +118,7 @@ TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& 
   if (!field.IsNumber) return TParamValue::OfText(raw);
   const std::string_view trimmed = TrimView(raw);
   if (IsBlankNumber(trimmed)) return out;
-  ParseNumberInto(fieldIndex, InsideParentheses(trimmed), TNumberTarget::SQL, scratch);
+  ParseFieldNumberInto(field, InsideParentheses(trimmed), TNumberTarget::SQL, scratch);
   switch (field.Kind) {
     case TBindKind::Integer: {
       std::int64_t value = 0;

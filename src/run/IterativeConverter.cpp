@@ -432,10 +432,10 @@ void TGridDataConverter::RecordBatchFailures() {
   if (!indexes.empty()) {
     for (const std::int32_t index : indexes) {
       if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount)
-        FBadFileCreator->AppendRow(FPendingRows[index]);
+        FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)].Values());
     }
   } else if (failed > 0) {
-    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);
+    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i].Values());
   }
   FPendingCount = 0;
 }
@@ -450,7 +450,7 @@ void TGridDataConverter::SettleOpenRows() {
     if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
     lost[static_cast<std::size_t>(index)] = true;
     ++Status().ErrorRows;
-    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)]);
+    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)].Values());
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < open; ++i) {
@@ -464,10 +464,21 @@ void TGridDataConverter::SettleOpenRows() {
 void TGridDataConverter::KeepPendingSourceRow() {
   TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
   if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
-  std::vector<std::string>& row = FPendingRows[FPendingCount++];
-  const std::int32_t n = source->ColumnCount();
-  row.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) source->ColumnValueInto(i, row[static_cast<std::size_t>(i)]);
+  TPendingRow& row = FPendingRows[FPendingCount++];
+  row.Texts.clear();
+  row.Ends.clear();
+  source->AppendColumnValues(source->ColumnCount(), row.Texts, row.Ends);
+}
+
+std::vector<std::string> TGridDataConverter::TPendingRow::Values() const {
+  std::vector<std::string> values;
+  values.reserve(Ends.size());
+  std::uint32_t begin = 0;
+  for (const std::uint32_t end : Ends) {
+    values.emplace_back(Texts, begin, end - begin);
+    begin = end;
+  }
+  return values;
 }
 
 // ---- going back to the last commit, checkpoints ----

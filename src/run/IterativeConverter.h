@@ -178,8 +178,14 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   TDataWriter* FWriter = nullptr;              // borrowed from the item
   TDataWriter* FStartedWriter = nullptr;       // its BeforeWork ran, its AfterWork not yet
   TBadFileCreator* FBadFileCreator = nullptr;  // borrowed from the item
-  // Source texts of the rows in the writer's pending batch, reused between batches.
-  std::vector<std::vector<std::string>> FPendingRows;
+  // The source texts of a row in the writer's pending batch: the values one after another, and
+  // where each ends. One buffer per row, reused between batches, so keeping a row costs a copy.
+  struct TPendingRow {
+    std::string Texts;
+    std::vector<std::uint32_t> Ends;
+    std::vector<std::string> Values() const;
+  };
+  std::vector<TPendingRow> FPendingRows;
   std::size_t FPendingCount = 0;
   std::string FValue;  // reused for every value read
   std::function<void(const std::string&)> FSay;
