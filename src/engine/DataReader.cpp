@@ -2,12 +2,12 @@
 
 namespace corvina {
 
-void TDataReader::AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::uint32_t>& ends) const {
+void TDataReader::AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const {
   std::string value;
   for (std::int32_t i = 0; i < count; ++i) {
     ColumnValueInto(i, value);
     texts += value;
-    ends.push_back(static_cast<std::uint32_t>(texts.size()));
+    ends.push_back(texts.size());
   }
 }
 

@@ -41,7 +41,7 @@ class TDataReader : public TObject {
   virtual void FilteredValueInto(std::int32_t i, std::string& out) const { out = FilteredValue(i); }
   // The values of columns [0, count) appended to texts, the end of each in texts to ends: the row
   // loop keeps every row's source texts this way until its transaction is settled.
-  virtual void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::uint32_t>& ends) const;
+  virtual void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const;
   // Values of the current record beyond the reader's columns (a record longer than its header).
   // The row loop rejects a row whose surplus holds text rather than load it without them.
   virtual std::int32_t SurplusCount() const { return 0; }

@@ -432,10 +432,10 @@ void TGridDataConverter::RecordBatchFailures() {
   if (!indexes.empty()) {
     for (const std::int32_t index : indexes) {
       if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount)
-        FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)].Values());
+        FBadFileCreator->AppendRow(PendingValues(static_cast<std::size_t>(index)));
     }
   } else if (failed > 0) {
-    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i].Values());
+    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(PendingValues(i));
   }
   FPendingCount = 0;
 }
@@ -450,7 +450,7 @@ void TGridDataConverter::SettleOpenRows() {
     if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
     lost[static_cast<std::size_t>(index)] = true;
     ++Status().ErrorRows;
-    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)].Values());
+    FBadFileCreator->AppendRow(PendingValues(static_cast<std::size_t>(index)));
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < open; ++i) {
@@ -463,20 +463,26 @@ void TGridDataConverter::SettleOpenRows() {
 
 void TGridDataConverter::KeepPendingSourceRow() {
   TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
+  if (FPendingCount == 0) {
+    FPendingTexts.clear();
+    FPendingEnds.clear();
+  }
   if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
   TPendingRow& row = FPendingRows[FPendingCount++];
-  row.Texts.clear();
-  row.Ends.clear();
-  source->AppendColumnValues(source->ColumnCount(), row.Texts, row.Ends);
+  row.FirstEnd = FPendingEnds.size();
+  source->AppendColumnValues(source->ColumnCount(), FPendingTexts, FPendingEnds);
+  row.Count = FPendingEnds.size() - row.FirstEnd;
 }
 
-std::vector<std::string> TGridDataConverter::TPendingRow::Values() const {
+std::vector<std::string> TGridDataConverter::PendingValues(std::size_t index) const {
+  const TPendingRow& row = FPendingRows[index];
   std::vector<std::string> values;
-  values.reserve(Ends.size());
-  std::uint32_t begin = 0;
-  for (const std::uint32_t end : Ends) {
-    values.emplace_back(Texts, begin, end - begin);
-    begin = end;
+  values.reserve(row.Count);
+  // A row's texts begin where the row kept before it ends.
+  std::size_t begin = row.FirstEnd > 0 ? FPendingEnds[row.FirstEnd - 1] : 0;
+  for (std::size_t k = row.FirstEnd; k < row.FirstEnd + row.Count; ++k) {
+    values.emplace_back(FPendingTexts, begin, FPendingEnds[k] - begin);
+    begin = FPendingEnds[k];
   }
   return values;
 }
