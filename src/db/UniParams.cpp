@@ -152,10 +152,19 @@ void TUniParam::ClearValues() {
   EnsureSized();
 }
 
+namespace {
+
+// Out of line, so that the check itself stays small enough to inline into every setter.
+[[noreturn]] void ThrowRowOutside(const std::string& name, int row, std::size_t count) {
+  throw Error("Parameter '" + name + "': row " + std::to_string(row) + " is outside its " + std::to_string(count) +
+              " values");
+}
+
+}  // namespace
+
 void TUniParam::CheckRow(int row) const {
-  if (row < 0 || static_cast<std::size_t>(row) >= FIndicators.size()) {
-    throw Error("Parameter '" + FName + "': row " + std::to_string(row) + " is outside its " +
-                std::to_string(FIndicators.size()) + " values");
+  if (row < 0 || static_cast<std::size_t>(row) >= FIndicators.size()) [[unlikely]] {
+    ThrowRowOutside(FName, row, FIndicators.size());
   }
 }
 

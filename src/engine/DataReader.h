@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/Object.h"
 
@@ -38,6 +39,9 @@ class TDataReader : public TObject {
   // row: the row loop reads every value of every row through these.
   virtual void ColumnValueInto(std::int32_t i, std::string& out) const { out = ColumnValue(i); }
   virtual void FilteredValueInto(std::int32_t i, std::string& out) const { out = FilteredValue(i); }
+  // The values of columns [0, count) appended to texts, the end of each in texts to ends: the row
+  // loop keeps every row's source texts this way until its transaction is settled.
+  virtual void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const;
   // Values of the current record beyond the reader's columns (a record longer than its header).
   // The row loop rejects a row whose surplus holds text rather than load it without them.
   virtual std::int32_t SurplusCount() const { return 0; }

@@ -25,8 +25,9 @@ bool IsBlankDate(std::string_view value) {
       "00-00-0000",
       "0/0/0 0:0:0.0",
   };
+  // Most dates are 8 to 10 characters: only the blanks of their length are compared.
   for (const std::string_view blank : kBlank) {
-    if (SameTextAscii(value, blank)) return true;
+    if (blank.size() == value.size() && SameTextAscii(value, blank)) return true;
   }
   return false;
 }

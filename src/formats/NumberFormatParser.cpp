@@ -178,6 +178,9 @@ void TNumberFormatParser::NormalizeInto(std::string_view value, TNumberFormat fo
   if (toDB && !IsBlank(FDecimalSeparator) && FDecimalSeparator != ',' && FDecimalSeparator != '.') {
     ReplaceAllChars(out, '.', FDecimalSeparator);
   }
+  // Most numbers have neither quotes nor blanks at their ends: nothing to take off.
+  const auto plainEnd = [](char c) { return c != '\'' && c != '"' && !IsBlank(c); };
+  if (!out.empty() && plainEnd(out.front()) && plainEnd(out.back())) return;
   formats::DequoteInPlace(out, '\'');
   formats::DequoteInPlace(out, '"');
   TrimInPlace(out);

@@ -135,6 +135,8 @@ class TSqlCreator : public TObject {
   std::string EscapeText(std::string_view text) const;
   const TFieldInfo& Field(std::int32_t fieldIndex) const;
   TFieldInfo& Field(std::int32_t fieldIndex);
+  static bool IsNullText(const TFieldInfo& field, std::string_view value);
+  void ParseFieldNumberInto(TFieldInfo& field, std::string_view value, TNumberTarget target, std::string& out);
   bool BackslashEscapes() const;
 
   TTableStruct* FTableStruct = nullptr;   // borrowed

@@ -3,6 +3,7 @@
 // file, so a row loads the same way on every path.
 #include <mysql.h>
 
+#include <algorithm>
 #include <charconv>
 
 #include "base/Errors.h"
@@ -20,8 +21,10 @@ namespace corvina {
 namespace {
 
 bool IsBlankNumber(std::string_view trimmed) {
-  static const char* const kBlank[] = {"", "-", "--", "n/a", "na", "nan", "null"};
-  for (const char* blank : kBlank) {
+  static constexpr std::string_view kBlank[] = {"", "-", "--", "n/a", "na", "nan", "null"};
+  // Every value of a number column passes here: longer texts than any blank go at once.
+  if (trimmed.size() > 4) return false;
+  for (const std::string_view blank : kBlank) {
     if (SameTextAscii(trimmed, blank)) return true;
   }
   return false;
@@ -29,8 +32,10 @@ bool IsBlankNumber(std::string_view trimmed) {
 
 // "(1,234)" is read from "1,234".
 std::string_view InsideParentheses(std::string_view text) {
-  const std::size_t open = text.find('(');
-  if (open == std::string_view::npos) return text;
+  // A plain loop: a library search costs more than it saves on texts this short.
+  const auto found = std::find(text.begin(), text.end(), '(');
+  if (found == text.end()) return text;
+  const auto open = static_cast<std::size_t>(found - text.begin());
   const std::size_t close = text.find(')', open + 1);
   return close == std::string_view::npos ? text.substr(open + 1) : text.substr(open + 1, close - open - 1);
 }
@@ -45,8 +50,13 @@ std::string WithoutLineBreaks(std::string_view text) {
 
 }  // namespace
 
+// Static so that ParamValue, which holds the field already, asks it without a second lookup.
+bool TSqlCreator::IsNullText(const TFieldInfo& field, std::string_view value) {
+  return value == "null" || value == "(null)" || (field.HasNullMarker && SameTextAscii(field.NullMarker, value));
+}
+
 bool TSqlCreator::IsNullValue(std::int32_t fieldIndex, std::string_view value) const {
-  return value == "null" || value == "(null)" || IsNullMarker(fieldIndex, value);
+  return IsNullText(Field(fieldIndex), value);
 }
 
 std::string TSqlCreator::ParseNumber(std::int32_t fieldIndex, std::string_view value, TNumberTarget target) {
@@ -57,7 +67,11 @@ std::string TSqlCreator::ParseNumber(std::int32_t fieldIndex, std::string_view v
 
 void TSqlCreator::ParseNumberInto(std::int32_t fieldIndex, std::string_view value, TNumberTarget target,
                                   std::string& out) {
-  TFieldInfo& field = Field(fieldIndex);
+  ParseFieldNumberInto(Field(fieldIndex), value, target, out);
+}
+
+void TSqlCreator::ParseFieldNumberInto(TFieldInfo& field, std::string_view value, TNumberTarget target,
+                                       std::string& out) {
   if (FNumberParser->ParseNumberInto(field.NumberFormat, value, target, out)) {
     TLog::GetGlobal().Debug("In TSqlCreator.ParseNumber, " + field.Name + " => " +
                             std::string(NumberFormatName(field.NumberFormat)));
@@ -89,7 +103,7 @@ std::string TSqlCreator::ConvertDate(std::int32_t fieldIndex, const std::string&
 TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& raw, std::string& scratch) {
   TFieldInfo& field = Field(fieldIndex);
   TParamValue out;
-  if (IsNullValue(fieldIndex, raw)) return out;
+  if (IsNullText(field, raw)) return out;
   if (field.IsLob) return TParamValue::OfText(raw);
   if (field.IsDate) {
     const std::string_view trimmed = TrimView(raw);
@@ -107,7 +121,7 @@ TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& 
   if (!field.IsNumber) return TParamValue::OfText(raw);
   const std::string_view trimmed = TrimView(raw);
   if (IsBlankNumber(trimmed)) return out;
-  ParseNumberInto(fieldIndex, InsideParentheses(trimmed), TNumberTarget::SQL, scratch);
+  ParseFieldNumberInto(field, InsideParentheses(trimmed), TNumberTarget::SQL, scratch);
   switch (field.Kind) {
     case TBindKind::Integer: {
       std::int64_t value = 0;

@@ -435,10 +435,10 @@ void TGridDataConverter::RecordBatchFailures() {
   if (!indexes.empty()) {
     for (const std::int32_t index : indexes) {
       if (index >= 0 && static_cast<std::size_t>(index) < FPendingCount)
-        FBadFileCreator->AppendRow(FPendingRows[index]);
+        FBadFileCreator->AppendRow(PendingValues(static_cast<std::size_t>(index)));
     }
   } else if (failed > 0) {
-    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(FPendingRows[i]);
+    for (std::size_t i = 0; i < FPendingCount; ++i) FBadFileCreator->AppendRow(PendingValues(i));
   }
   FPendingCount = 0;
 }
@@ -453,15 +453,12 @@ void TGridDataConverter::SettleOpenRows() {
     if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
     lost[static_cast<std::size_t>(index)] = true;
     ++Status().ErrorRows;
-    FBadFileCreator->AppendRow(FPendingRows[static_cast<std::size_t>(index)]);
+    FBadFileCreator->AppendRow(PendingValues(static_cast<std::size_t>(index)));
   }
   std::size_t kept = 0;
   for (std::size_t i = 0; i < open; ++i) {
     if (lost[i]) continue;
-    if (kept != i) {
-      std::swap(FPendingRows[kept], FPendingRows[i]);
-      FPendingRowNos[kept] = FPendingRowNos[i];
-    }
+    if (kept != i) std::swap(FPendingRows[kept], FPendingRows[i]);
     ++kept;
   }
   FPendingCount = kept;
@@ -469,15 +466,29 @@ void TGridDataConverter::SettleOpenRows() {
 
 void TGridDataConverter::KeepPendingSourceRow() {
   TDataReader* source = FItem->SourceReader() != nullptr ? FItem->SourceReader() : FReader;
-  if (FPendingCount == FPendingRows.size()) {
-    FPendingRows.emplace_back();
-    FPendingRowNos.push_back(0);
+  if (FPendingCount == 0) {
+    FPendingTexts.clear();
+    FPendingEnds.clear();
   }
-  FPendingRowNos[FPendingCount] = RowNo();
-  std::vector<std::string>& row = FPendingRows[FPendingCount++];
-  const std::int32_t n = source->ColumnCount();
-  row.resize(static_cast<std::size_t>(n));
-  for (std::int32_t i = 0; i < n; ++i) source->ColumnValueInto(i, row[static_cast<std::size_t>(i)]);
+  if (FPendingCount == FPendingRows.size()) FPendingRows.emplace_back();
+  TPendingRow& row = FPendingRows[FPendingCount++];
+  row.RowNo = RowNo();
+  row.FirstEnd = FPendingEnds.size();
+  source->AppendColumnValues(source->ColumnCount(), FPendingTexts, FPendingEnds);
+  row.Count = FPendingEnds.size() - row.FirstEnd;
+}
+
+std::vector<std::string> TGridDataConverter::PendingValues(std::size_t index) const {
+  const TPendingRow& row = FPendingRows[index];
+  std::vector<std::string> values;
+  values.reserve(row.Count);
+  // A row's texts begin where the row kept before it ends.
+  std::size_t begin = row.FirstEnd > 0 ? FPendingEnds[row.FirstEnd - 1] : 0;
+  for (std::size_t k = row.FirstEnd; k < row.FirstEnd + row.Count; ++k) {
+    values.emplace_back(FPendingTexts, begin, FPendingEnds[k] - begin);
+    begin = FPendingEnds[k];
+  }
+  return values;
 }
 
 // ---- going back to the last commit, checkpoints ----
@@ -593,7 +604,7 @@ void TGridDataConverter::Recover(const TWriteInterrupted& interruption) {
   std::size_t written = 0;
   for (const std::int32_t index : interruption.WrittenRows()) {
     if (index < 0 || static_cast<std::size_t>(index) >= open) continue;
-    FWrittenSinceCommit.push_back(FPendingRowNos[static_cast<std::size_t>(index)]);
+    FWrittenSinceCommit.push_back(FPendingRows[static_cast<std::size_t>(index)].RowNo);
     ++written;
   }
   std::sort(FWrittenSinceCommit.begin(), FWrittenSinceCommit.end());

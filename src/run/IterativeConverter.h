@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/CommitJournal.h"
@@ -60,7 +61,7 @@ class TIterativeConverter {
   void SetProgressStepCap(std::int32_t cap) { FProgressStepCap = cap; }
 
   TConvertStatus& Status() { return FStatus; }
-  const std::string& Step() const { return FStep; }
+  std::string Step() const { return std::string(FStep); }
   std::int32_t RowsProcessed() const { return FRowsProcessed; }
   std::int32_t MaxErrors() const { return FMaxErrors; }
   void SetMaxErrors(std::int32_t value) { FMaxErrors = value; }
@@ -84,7 +85,7 @@ class TIterativeConverter {
   std::int32_t FLoggedErrors = 0;
   std::int32_t FRowsProcessed = 0;
   std::int32_t FRowsBefore = 0;
-  std::string FStep;
+  std::string_view FStep;  // a literal: set four times a row
   bool FStopMessageRaised = false;
 };
 
@@ -181,9 +182,18 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   TDataWriter* FWriter = nullptr;              // borrowed from the item
   TDataWriter* FStartedWriter = nullptr;       // its BeforeWork ran, its AfterWork not yet
   TBadFileCreator* FBadFileCreator = nullptr;  // borrowed from the item
-  // Source texts of the rows in the writer's pending batch, reused between batches.
-  std::vector<std::vector<std::string>> FPendingRows;
-  std::vector<std::int32_t> FPendingRowNos;  // their row numbers
+  // A row in the writer's pending batch (RowNo its row number): its source texts lie one after another in
+  // FPendingTexts, and FPendingEnds from FirstEnd holds where each of its Count values ends. Both
+  // buffers fill from the start again once no row is pending, so keeping a row costs one copy.
+  struct TPendingRow {
+    std::int32_t RowNo = 0;
+    std::size_t FirstEnd = 0;
+    std::size_t Count = 0;
+  };
+  std::vector<TPendingRow> FPendingRows;
+  std::string FPendingTexts;
+  std::vector<std::size_t> FPendingEnds;
+  std::vector<std::string> PendingValues(std::size_t index) const;
   std::size_t FPendingCount = 0;
   std::string FValue;  // reused for every value read
   std::function<void(const std::string&)> FSay;

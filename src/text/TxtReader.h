@@ -106,6 +106,7 @@ class TTxtReader final : public TFileReader {
   std::string ColumnValueNoFileName(std::int32_t i) const override;
   void ColumnValueInto(std::int32_t i, std::string& out) const override;
   void FilteredValueInto(std::int32_t i, std::string& out) const override { ColumnValueInto(i, out); }
+  void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const override;
   std::int32_t SurplusCount() const override;
   std::string SurplusValue(std::int32_t i) const override;
 

@@ -144,6 +144,52 @@ TEST_F(TTxtReaderTest, FileNameColumnIsLast) {
   }
 }
 
+// The row loop keeps each row's texts through AppendColumnValues: rows appended one after
+// another into one buffer must read back as the values ColumnValue gives.
+TEST_F(TTxtReaderTest, AppendedColumnValuesAreTheColumnValuesOneAfterAnother) {
+  struct TCase {
+    const char* Name;
+    const char* Bytes;
+    bool Header;
+    bool FileNameColumn;
+  };
+  const TCase cases[] = {
+      {"plain", "1,ab,c\n2,,x\n", false, false},
+      {"quoted", "1,\"a,\"\"b\"\"\",c\n\"\",\"x\"\"\",\n", false, false},
+      {"shortRecordPadded", "a,b,c\n1\n2,3\n", true, false},
+      {"longerRecordSurplusLeftOut", "a,b\n1,2,3,4\n", true, false},
+      {"fileNameColumn", "a,b\n1,2\n,\n", true, true},
+      {"utf8", "a,b\nÖl,\"Café, Lumière\"\n", true, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTxtReader reader;
+    reader.SetFileName(FDir.Write("append.csv", c.Bytes));
+    reader.SetHasHeader(c.Header);
+    reader.SetFileNameAsColumn(c.FileNameColumn);
+    reader.Open();
+    std::string texts = "kept before";
+    std::vector<std::size_t> ends;
+    std::vector<std::string> expected;
+    std::vector<std::string> appended;
+    for (; reader.HasNext(); reader.Next()) {
+      std::size_t begin = texts.size();
+      const std::size_t first = ends.size();
+      reader.AppendColumnValues(reader.ColumnCount(), texts, ends);
+      ASSERT_EQ(ends.size() - first, static_cast<std::size_t>(reader.ColumnCount()));
+      for (std::int32_t i = 0; i < reader.ColumnCount(); ++i) {
+        expected.push_back(reader.ColumnValue(i));
+        appended.push_back(texts.substr(begin, ends[first + static_cast<std::size_t>(i)] - begin));
+        begin = ends[first + static_cast<std::size_t>(i)];
+      }
+    }
+    EXPECT_FALSE(expected.empty());
+    EXPECT_EQ(appended, expected);
+    EXPECT_EQ(texts.substr(0, 11), "kept before");
+    reader.Close();
+  }
+}
+
 TEST(TFileReader, FileNameValueRemovesTheFirstOccurrenceOfTheExtension) {
   EXPECT_EQ(TFileReader::FileNameValue("/in/data.csv", false), "data.csv");
   EXPECT_EQ(TFileReader::FileNameValue("/in/data.csv", true), "data");
