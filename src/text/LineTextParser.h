@@ -67,7 +67,7 @@ class TFieldSplitter {
   // A line of a block, scanned by ScanLine.
   struct TLineScan {
     std::size_t End = 0;     // where the line ends in the block: its break, or the block's end
-    std::size_t Quotes = 0;  // quote bytes in the line
+    bool OddQuotes = false;  // an odd number of quote bytes in the line
   };
   // Whether ScanLine can split under the delimiter and quote set (single bytes, no blanks).
   bool ScansLines() const { return FFastPath; }
@@ -75,8 +75,10 @@ class TFieldSplitter {
   // (quoted or not) or at the block's end, and its fields are those of a text holding only the
   // line (FieldCount, FieldsInto with that text). The bitmaps of the block's chunks are kept
   // between calls while block and id stay. False when a quoted value is still open at the line's
-  // end: the caller then splits the line as before.
-  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, TLineScan& line);
+  // end, or when the line holds an odd number of quotes and splitOddLines is off (a record that
+  // goes on over the break): the caller then splits the line as before.
+  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines,
+                TLineScan& line);
 
   // The fields of the text scanned so far, as if the text ended there.
   std::size_t FieldCount() const;

@@ -279,7 +279,8 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
   return finished;
 }
 
-bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, TLineScan& line) {
+bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines,
+                              TLineScan& line) {
   Begin();
   FScannedQuotes = kNone;
   if (!FFastPath || from >= block.size()) return false;
@@ -294,9 +295,12 @@ bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uin
   TBlockMasks masks(FChunks, FDelimiterLead, FQuoteLead, false, from);
   // The line's end and its quotes come from the bitmaps; its fields from a walk over them.
   line.End = masks.Next(from, block.size(), kBreak);
-  line.Quotes = masks.QuotesBetween(from, line.End);
-  if ((FQuote.empty() || line.Quotes % 2 == 0) && SplitPlain(masks, block.data(), from, line.End)) return true;
+  // A plain split leaves no quote open, so its quotes pair up: only a line it refuses counts them.
+  line.OddQuotes = false;
+  if (SplitPlain(masks, block.data(), from, line.End)) return true;
   Begin();
+  line.OddQuotes = !FQuote.empty() && masks.QuotesBetween(from, line.End) % 2 == 1;
+  if (line.OddQuotes && !splitOddLines) return false;
   std::size_t end = 0;
   if (!Walk(masks, block.data(), line.End, from, 0, end)) {
     Begin();

@@ -168,8 +168,10 @@ bool TRecordAssembler::NextFromBlock(TLineSource& source) {
   if (FRecordCount == 0 || !FReplaceChars.empty() || !FSplitter.ScansLines()) return false;
   TLineSource::TBlock block;
   if (!source.PeekBlock(block)) return false;
+  // A multi-line record's first line is left to the line-by-line path without a walk.
+  const bool joinsOddLines = FMultiLine && FQuoteChar != 0;
   TFieldSplitter::TLineScan scan;
-  if (!FSplitter.ScanLine(block.Text, block.Begin, block.Id, scan)) return false;
+  if (!FSplitter.ScanLine(block.Text, block.Begin, block.Id, !joinsOddLines, scan)) return false;
   const std::string_view text = block.Text;
   std::size_t breakLength = 0;
   if (scan.End < text.size()) {
@@ -183,7 +185,7 @@ bool TRecordAssembler::NextFromBlock(TLineSource& source) {
   const std::string_view line = text.substr(block.Begin, scan.End - block.Begin);
   if (IsBlank(line)) return false;
   const bool shortRecord = FSplitter.FieldCount() < static_cast<std::size_t>(std::max(FExpectedColumns, 0));
-  if (FMultiLine && ((FQuoteChar != 0 && scan.Quotes % 2 == 1) || shortRecord)) return false;
+  if ((joinsOddLines && scan.OddQuotes) || (FMultiLine && shortRecord)) return false;
 
   source.SkipLine(line.size(), breakLength);
   ++FLinesRead;
