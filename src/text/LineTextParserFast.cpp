@@ -280,7 +280,7 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
 }
 
 bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines,
-                              TLineScan& line) {
+                              TLineScan& line, std::vector<std::string_view>& values) {
   Begin();
   FScannedQuotes = kNone;
   if (!FFastPath || from >= block.size()) return false;
@@ -297,7 +297,7 @@ bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uin
   line.End = masks.Next(from, block.size(), kBreak);
   // A plain split leaves no quote open, so its quotes pair up: only a line it refuses counts them.
   line.OddQuotes = false;
-  if (SplitPlain(masks, block.data(), from, line.End)) return true;
+  if (SplitPlain(masks, block.data(), from, line.End, values, line.Fields)) return true;
   Begin();
   line.OddQuotes = !FQuote.empty() && masks.QuotesBetween(from, line.End) % 2 == 1;
   if (line.OddQuotes && !splitOddLines) return false;
@@ -306,20 +306,27 @@ bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uin
     Begin();
     return false;
   }
+  line.Fields = FieldCount();
+  if (values.size() < line.Fields) values.resize(line.Fields);
+  FieldsInto(block.substr(from), values.data());
   return true;
 }
 
 // The fields of b[from, end) found from the bitmaps alone: the delimiters outside quotes (quotes
 // pair up, a doubled quote counting twice) cut the line, and each piece is checked to be a plain
-// value or one quoted whole. False, with nothing decided, for anything the walk alone does right
-// (control characters, blanks before a value, a quote inside a value, no delimiter).
+// value or one quoted whole. The views go straight to values[0 .. fieldCount). False, with nothing
+// decided, for anything the walk alone does right (control characters, blanks before a value, a
+// quote inside a value, no delimiter).
 template <class TMasks>
-bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end) {
+bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end,
+                                std::vector<std::string_view>& values, std::size_t& fieldCount) {
   if (FDelimiter.empty() || from == end) return false;
   const bool hasQuote = !FQuote.empty();
   const char quote = FQuoteLead;
   std::size_t count = 0;
-  TField* fields = FFields.data();
+  std::string_view* fields = values.data();
+  // Unquoted values are never longer than the line: with this room they never move.
+  if (FUnescaped.capacity() < end - from) FUnescaped.reserve(end - from);
   const auto blankFirst = [b](std::size_t s, std::size_t e) {
     return s < e && static_cast<unsigned char>(b[s]) <= 32 && b[s] != '\t';
   };
@@ -339,10 +346,10 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
       q = segment < last ? masks.Next(segment, last, kQuote) : last;
     }
     if (start == FUnescaped.size() && segment == s + 1) {
-      fields[count++] = {s - from, s + 1 - from, last - s - 1, false};
+      fields[count++] = std::string_view(b + s + 1, last - s - 1);
     } else {
       FUnescaped.append(b + segment, last - segment);
-      fields[count++] = {s - from, start, FUnescaped.size() - start, true};
+      fields[count++] = std::string_view(FUnescaped.data() + start, FUnescaped.size() - start);
     }
     return true;
   };
@@ -352,9 +359,9 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
   std::uint64_t inside = 0;  // all ones while the scan is between an opening and a closing quote
   for (std::size_t chunk = from >> 6; (chunk << 6) < end; ++chunk) {
     // A chunk ends at most 64 pieces.
-    if (FFields.size() < count + 65) {
-      while (FFields.size() < count + 65) GrowFields();
-      fields = FFields.data();
+    if (values.size() < count + 65) {
+      values.resize(values.size() * 2 + 65);
+      fields = values.data();
     }
     const TMasks64& m = masks.At(chunk << 6);
     const std::size_t base = chunk << 6;
@@ -382,11 +389,11 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
       const std::uint64_t others = mine & (mine - 1);
       if (!quoteSeen && mine == 0) {
         if (blankFirst(fieldStart, at)) return false;
-        fields[count++] = {fieldStart - from, fieldStart - from, at - fieldStart, false};
+        fields[count++] = std::string_view(b + fieldStart, at - fieldStart);
       } else if (!quoteSeen && (others & (others - 1)) == 0 && fieldStart + 2 <= at && b[fieldStart] == quote &&
                  b[at - 1] == quote) {
         // Quoted, its two quotes the first and last byte: the common quoted value.
-        fields[count++] = {fieldStart - from, fieldStart + 1 - from, at - fieldStart - 2, false};
+        fields[count++] = std::string_view(b + fieldStart + 1, at - fieldStart - 2);
       } else if (!quotedPiece(fieldStart, at)) {
         return false;
       }
@@ -401,14 +408,16 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
   if (inside != 0) return false;
   if (!quoteSeen) {
     if (blankFirst(fieldStart, end)) return false;
-    fields[count++] = {fieldStart - from, fieldStart - from, end - fieldStart, false};
+    fields[count++] = std::string_view(b + fieldStart, end - fieldStart);
   } else if (!quotedPiece(fieldStart, end)) {
     return false;
   }
-  FFieldCount = count;
-  FState = TState::AfterValue;
+  fieldCount = count;
+  // The fields are the caller's now; what the splitter held is gone (its unquoted values stay).
+  FFieldCount = 0;
+  FState = TState::FieldStart;
   FDelimiterEnd = kNone;
-  FRawStart = FValueStart = FPos = end - from;
+  FPos = 0;
   return true;
 }
 
