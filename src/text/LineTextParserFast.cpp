@@ -327,11 +327,9 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
   std::string_view* fields = values.data();
   // Unquoted values are never longer than the line: with this room they never move.
   if (FUnescaped.capacity() < end - from) FUnescaped.reserve(end - from);
-  const auto blankFirst = [b](std::size_t s, std::size_t e) {
-    return s < e && static_cast<unsigned char>(b[s]) <= 32 && b[s] != '\t';
-  };
-  // A piece [s, e) holding quotes: one quoted value, its inner quotes doubled.
-  const auto quotedPiece = [&](std::size_t s, std::size_t e) {
+  // A piece [s, e) holding quotes: one quoted value, its inner quotes doubled. It touches no
+  // local of the loop, so that the field count stays in a register.
+  const auto quotedPiece = [this, b, quote, &masks](std::size_t s, std::size_t e, std::string_view& field) {
     if (e - s < 2 || b[s] != quote || b[e - 1] != quote) return false;
     const std::size_t last = e - 1;
     const std::size_t start = FUnescaped.size();
@@ -346,17 +344,18 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
       q = segment < last ? masks.Next(segment, last, kQuote) : last;
     }
     if (start == FUnescaped.size() && segment == s + 1) {
-      fields[count++] = std::string_view(b + s + 1, last - s - 1);
+      field = std::string_view(b + s + 1, last - s - 1);
     } else {
       FUnescaped.append(b + segment, last - segment);
-      fields[count++] = std::string_view(FUnescaped.data() + start, FUnescaped.size() - start);
+      field = std::string_view(FUnescaped.data() + start, FUnescaped.size() - start);
     }
     return true;
   };
 
   std::size_t fieldStart = from;
   bool quoteSeen = false;    // a quote in the piece, in chunks before the current one
-  std::uint64_t inside = 0;  // all ones while the scan is between an opening and a closing quote
+  std::uint64_t inside = 0;      // all ones while the scan is between an opening and a closing quote
+  std::uint64_t startCarry = 0;  // bit 0: a piece starts at the chunk's first byte
   for (std::size_t chunk = from >> 6; (chunk << 6) < end; ++chunk) {
     // A chunk ends at most 64 pieces.
     if (values.size() < count + 65) {
@@ -381,35 +380,42 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
     odd ^= inside;
     inside = (odd >> 63) != 0 ? ~std::uint64_t{0} : 0;
     std::uint64_t cuts = m.Delimiter & range & ~odd;
+    // A piece that begins with a blank is the walk's (blanks before a value are passed over);
+    // the first bytes of the chunk's pieces are checked together.
+    const std::uint64_t lineStart = from >= base ? std::uint64_t{1} << (from - base) : 0;
+    if ((m.Blank & ((cuts << 1) | startCarry | lineStart) & range) != 0) return false;
+    startCarry = cuts >> 63;
+    // The current piece's bits in this chunk: those from its first byte on.
+    std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
     while (cuts != 0) {
+      const std::uint64_t cut = cuts & (0 - cuts);
       const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(cuts));
       cuts &= cuts - 1;
-      const std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
-      const std::uint64_t mine = quotes & own & ((std::uint64_t{1} << (at - base)) - 1);
+      const std::uint64_t mine = quotes & own & (cut - 1);
       const std::uint64_t others = mine & (mine - 1);
+      own = ~((cut << 1) - 1);
       if (!quoteSeen && mine == 0) {
-        if (blankFirst(fieldStart, at)) return false;
         fields[count++] = std::string_view(b + fieldStart, at - fieldStart);
       } else if (!quoteSeen && (others & (others - 1)) == 0 && fieldStart + 2 <= at && b[fieldStart] == quote &&
                  b[at - 1] == quote) {
         // Quoted, its two quotes the first and last byte: the common quoted value.
         fields[count++] = std::string_view(b + fieldStart + 1, at - fieldStart - 2);
-      } else if (!quotedPiece(fieldStart, at)) {
+      } else if (quotedPiece(fieldStart, at, fields[count])) {
+        ++count;
+      } else {
         return false;
       }
       fieldStart = at + 1;
       quoteSeen = false;
     }
-    if (fieldStart < base + 64) {
-      const std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
-      quoteSeen = quoteSeen || (quotes & own) != 0;
-    }
+    quoteSeen = quoteSeen || (quotes & own) != 0;
   }
   if (inside != 0) return false;
   if (!quoteSeen) {
-    if (blankFirst(fieldStart, end)) return false;
     fields[count++] = std::string_view(b + fieldStart, end - fieldStart);
-  } else if (!quotedPiece(fieldStart, end)) {
+  } else if (quotedPiece(fieldStart, end, fields[count])) {
+    ++count;
+  } else {
     return false;
   }
   fieldCount = count;
