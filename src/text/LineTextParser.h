@@ -76,12 +76,13 @@ class TFieldSplitter {
   // Reads and splits in one pass: the line that starts at block[from] ends at its first CR or LF
   // (quoted or not) or at the block's end, and its fields, those of a text holding only the line,
   // are written to the front of values (which only grows; the views point into the block and into
-  // the splitter, valid until the next call). The splitter itself holds no fields then. The bitmaps of the block's chunks are kept
-  // between calls while block and id stay. False when a quoted value is still open at the line's
-  // end, or when the line holds an odd number of quotes and splitOddLines is off (a record that
-  // goes on over the break): the caller then splits the line as before.
-  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines,
-                TLineScan& line, std::vector<std::string_view>& values);
+  // the splitter, valid until the next call). The splitter itself holds no fields then. The
+  // bitmaps of the block's chunks are kept between calls while block and id stay. False when a
+  // quoted value is still open at the line's end, or when the line holds an odd number of quotes
+  // and splitOddLines is off (a record that goes on over the break): the caller then splits the
+  // line as before.
+  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines, TLineScan& line,
+                std::vector<std::string_view>& values);
 
   // The fields of the text scanned so far, as if the text ended there.
   std::size_t FieldCount() const;
@@ -103,8 +104,8 @@ class TFieldSplitter {
   void GrowFields();
   bool ScanFast(std::string_view text);
   template <class TMasks>
-  bool SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end, std::vector<std::string_view>& values,
-                  std::size_t& count);
+  bool SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end,
+                  std::vector<std::string_view>& values, std::size_t& count);
   template <class TMasks>
   bool Walk(TMasks& masks, const char* b, std::size_t n, std::size_t origin, std::size_t pos, std::size_t& textEnd);
   template <bool kSingleByte>

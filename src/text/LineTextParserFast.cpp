@@ -353,7 +353,7 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
   };
 
   std::size_t fieldStart = from;
-  bool quoteSeen = false;    // a quote in the piece, in chunks before the current one
+  bool quoteSeen = false;        // a quote in the piece, in chunks before the current one
   std::uint64_t inside = 0;      // all ones while the scan is between an opening and a closing quote
   std::uint64_t startCarry = 0;  // bit 0: a piece starts at the chunk's first byte
   for (std::size_t chunk = from >> 6; (chunk << 6) < end; ++chunk) {
