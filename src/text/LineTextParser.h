@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,16 +68,21 @@ class TFieldSplitter {
   // A line of a block, scanned by ScanLine.
   struct TLineScan {
     std::size_t End = 0;     // where the line ends in the block: its break, or the block's end
-    std::size_t Quotes = 0;  // quote bytes in the line
+    bool OddQuotes = false;  // an odd number of quote bytes in the line
+    std::size_t Fields = 0;  // the line's fields, in values[0 .. Fields)
   };
   // Whether ScanLine can split under the delimiter and quote set (single bytes, no blanks).
   bool ScansLines() const { return FFastPath; }
   // Reads and splits in one pass: the line that starts at block[from] ends at its first CR or LF
-  // (quoted or not) or at the block's end, and its fields are those of a text holding only the
-  // line (FieldCount, FieldsInto with that text). The bitmaps of the block's chunks are kept
-  // between calls while block and id stay. False when a quoted value is still open at the line's
-  // end: the caller then splits the line as before.
-  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, TLineScan& line);
+  // (quoted or not) or at the block's end, and its fields, those of a text holding only the line,
+  // are written to the front of values (which only grows; the views point into the block and into
+  // the splitter, valid until the next call). The splitter itself holds no fields then. The
+  // bitmaps of the block's chunks are kept between calls while block and id stay. False when a
+  // quoted value is still open at the line's end, or when the line holds an odd number of quotes
+  // and splitOddLines is off (a record that goes on over the break): the caller then splits the
+  // line as before.
+  bool ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines, TLineScan& line,
+                std::vector<std::string_view>& values);
 
   // The fields of the text scanned so far, as if the text ended there.
   std::size_t FieldCount() const;
@@ -98,7 +104,8 @@ class TFieldSplitter {
   void GrowFields();
   bool ScanFast(std::string_view text);
   template <class TMasks>
-  bool SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end);
+  bool SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end,
+                  std::vector<std::string_view>& values, std::size_t& count);
   template <class TMasks>
   bool Walk(TMasks& masks, const char* b, std::size_t n, std::size_t origin, std::size_t pos, std::size_t& textEnd);
   template <bool kSingleByte>
@@ -223,7 +230,7 @@ class TRecordAssembler {
   // Makes the next record current (in Values), or sets Eof.
   void Next(TLineSource& source);
 
-  const std::vector<std::string_view>& Values() const { return FValues; }
+  std::span<const std::string_view> Values() const { return {FValues.data(), FValueCount}; }
   std::int32_t RecordCount() const { return FRecordCount; }
   bool Eof() const { return FEof; }
   const std::string& ReplaceChars() const { return FReplaceChars; }
@@ -257,7 +264,10 @@ class TRecordAssembler {
   std::string FSourceName;
   std::int64_t FFirstLineNo = 1;
 
+  // The record's fields are the first FValueCount; the vector only grows, so that a line split
+  // straight into it finds the room there.
   std::vector<std::string_view> FValues;
+  std::size_t FValueCount = 0;
   std::vector<std::string> FColumnNames;
   std::int32_t FRecordCount = 0;
   bool FEof = false;

@@ -279,7 +279,8 @@ bool TFieldSplitter::ScanFast(std::string_view text) {
   return finished;
 }
 
-bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, TLineScan& line) {
+bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uint64_t blockId, bool splitOddLines,
+                              TLineScan& line, std::vector<std::string_view>& values) {
   Begin();
   FScannedQuotes = kNone;
   if (!FFastPath || from >= block.size()) return false;
@@ -294,33 +295,41 @@ bool TFieldSplitter::ScanLine(std::string_view block, std::size_t from, std::uin
   TBlockMasks masks(FChunks, FDelimiterLead, FQuoteLead, false, from);
   // The line's end and its quotes come from the bitmaps; its fields from a walk over them.
   line.End = masks.Next(from, block.size(), kBreak);
-  line.Quotes = masks.QuotesBetween(from, line.End);
-  if ((FQuote.empty() || line.Quotes % 2 == 0) && SplitPlain(masks, block.data(), from, line.End)) return true;
+  // A plain split leaves no quote open, so its quotes pair up: only a line it refuses counts them.
+  line.OddQuotes = false;
+  if (SplitPlain(masks, block.data(), from, line.End, values, line.Fields)) return true;
   Begin();
+  line.OddQuotes = !FQuote.empty() && masks.QuotesBetween(from, line.End) % 2 == 1;
+  if (line.OddQuotes && !splitOddLines) return false;
   std::size_t end = 0;
   if (!Walk(masks, block.data(), line.End, from, 0, end)) {
     Begin();
     return false;
   }
+  line.Fields = FieldCount();
+  if (values.size() < line.Fields) values.resize(line.Fields);
+  FieldsInto(block.substr(from), values.data());
   return true;
 }
 
 // The fields of b[from, end) found from the bitmaps alone: the delimiters outside quotes (quotes
 // pair up, a doubled quote counting twice) cut the line, and each piece is checked to be a plain
-// value or one quoted whole. False, with nothing decided, for anything the walk alone does right
-// (control characters, blanks before a value, a quote inside a value, no delimiter).
+// value or one quoted whole. The views go straight to values[0 .. fieldCount). False, with nothing
+// decided, for anything the walk alone does right (control characters, blanks before a value, a
+// quote inside a value, no delimiter).
 template <class TMasks>
-bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end) {
+bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, std::size_t end,
+                                std::vector<std::string_view>& values, std::size_t& fieldCount) {
   if (FDelimiter.empty() || from == end) return false;
   const bool hasQuote = !FQuote.empty();
   const char quote = FQuoteLead;
   std::size_t count = 0;
-  TField* fields = FFields.data();
-  const auto blankFirst = [b](std::size_t s, std::size_t e) {
-    return s < e && static_cast<unsigned char>(b[s]) <= 32 && b[s] != '\t';
-  };
-  // A piece [s, e) holding quotes: one quoted value, its inner quotes doubled.
-  const auto quotedPiece = [&](std::size_t s, std::size_t e) {
+  std::string_view* fields = values.data();
+  // Unquoted values are never longer than the line: with this room they never move.
+  if (FUnescaped.capacity() < end - from) FUnescaped.reserve(end - from);
+  // A piece [s, e) holding quotes: one quoted value, its inner quotes doubled. It touches no
+  // local of the loop, so that the field count stays in a register.
+  const auto quotedPiece = [this, b, quote, &masks](std::size_t s, std::size_t e, std::string_view& field) {
     if (e - s < 2 || b[s] != quote || b[e - 1] != quote) return false;
     const std::size_t last = e - 1;
     const std::size_t start = FUnescaped.size();
@@ -335,22 +344,23 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
       q = segment < last ? masks.Next(segment, last, kQuote) : last;
     }
     if (start == FUnescaped.size() && segment == s + 1) {
-      fields[count++] = {s - from, s + 1 - from, last - s - 1, false};
+      field = std::string_view(b + s + 1, last - s - 1);
     } else {
       FUnescaped.append(b + segment, last - segment);
-      fields[count++] = {s - from, start, FUnescaped.size() - start, true};
+      field = std::string_view(FUnescaped.data() + start, FUnescaped.size() - start);
     }
     return true;
   };
 
   std::size_t fieldStart = from;
-  bool quoteSeen = false;    // a quote in the piece, in chunks before the current one
-  std::uint64_t inside = 0;  // all ones while the scan is between an opening and a closing quote
+  bool quoteSeen = false;        // a quote in the piece, in chunks before the current one
+  std::uint64_t inside = 0;      // all ones while the scan is between an opening and a closing quote
+  std::uint64_t startCarry = 0;  // bit 0: a piece starts at the chunk's first byte
   for (std::size_t chunk = from >> 6; (chunk << 6) < end; ++chunk) {
     // A chunk ends at most 64 pieces.
-    if (FFields.size() < count + 65) {
-      while (FFields.size() < count + 65) GrowFields();
-      fields = FFields.data();
+    if (values.size() < count + 65) {
+      values.resize(values.size() * 2 + 65);
+      fields = values.data();
     }
     const TMasks64& m = masks.At(chunk << 6);
     const std::size_t base = chunk << 6;
@@ -370,41 +380,50 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
     odd ^= inside;
     inside = (odd >> 63) != 0 ? ~std::uint64_t{0} : 0;
     std::uint64_t cuts = m.Delimiter & range & ~odd;
+    // A piece that begins with a blank is the walk's (blanks before a value are passed over);
+    // the first bytes of the chunk's pieces are checked together.
+    const std::uint64_t lineStart = from >= base ? std::uint64_t{1} << (from - base) : 0;
+    if ((m.Blank & ((cuts << 1) | startCarry | lineStart) & range) != 0) return false;
+    startCarry = cuts >> 63;
+    // The current piece's bits in this chunk: those from its first byte on.
+    std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
     while (cuts != 0) {
+      const std::uint64_t cut = cuts & (0 - cuts);
       const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(cuts));
       cuts &= cuts - 1;
-      const std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
-      const std::uint64_t mine = quotes & own & ((std::uint64_t{1} << (at - base)) - 1);
+      const std::uint64_t mine = quotes & own & (cut - 1);
       const std::uint64_t others = mine & (mine - 1);
+      own = ~((cut << 1) - 1);
       if (!quoteSeen && mine == 0) {
-        if (blankFirst(fieldStart, at)) return false;
-        fields[count++] = {fieldStart - from, fieldStart - from, at - fieldStart, false};
+        fields[count++] = std::string_view(b + fieldStart, at - fieldStart);
       } else if (!quoteSeen && (others & (others - 1)) == 0 && fieldStart + 2 <= at && b[fieldStart] == quote &&
                  b[at - 1] == quote) {
         // Quoted, its two quotes the first and last byte: the common quoted value.
-        fields[count++] = {fieldStart - from, fieldStart + 1 - from, at - fieldStart - 2, false};
-      } else if (!quotedPiece(fieldStart, at)) {
+        fields[count++] = std::string_view(b + fieldStart + 1, at - fieldStart - 2);
+      } else if (quotedPiece(fieldStart, at, fields[count])) {
+        ++count;
+      } else {
         return false;
       }
       fieldStart = at + 1;
       quoteSeen = false;
     }
-    if (fieldStart < base + 64) {
-      const std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
-      quoteSeen = quoteSeen || (quotes & own) != 0;
-    }
+    quoteSeen = quoteSeen || (quotes & own) != 0;
   }
   if (inside != 0) return false;
   if (!quoteSeen) {
-    if (blankFirst(fieldStart, end)) return false;
-    fields[count++] = {fieldStart - from, fieldStart - from, end - fieldStart, false};
-  } else if (!quotedPiece(fieldStart, end)) {
+    fields[count++] = std::string_view(b + fieldStart, end - fieldStart);
+  } else if (quotedPiece(fieldStart, end, fields[count])) {
+    ++count;
+  } else {
     return false;
   }
-  FFieldCount = count;
-  FState = TState::AfterValue;
+  fieldCount = count;
+  // The fields are the caller's now; what the splitter held is gone (its unquoted values stay).
+  FFieldCount = 0;
+  FState = TState::FieldStart;
   FDelimiterEnd = kNone;
-  FRawStart = FValueStart = FPos = end - from;
+  FPos = 0;
   return true;
 }
 

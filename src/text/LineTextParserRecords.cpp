@@ -42,7 +42,7 @@ void TRecordAssembler::Restart() {
   FReplaceChars.clear();
   FLinesRead = 0;
   FRecordFirstLine = 0;
-  FValues.clear();
+  FValueCount = 0;
   FAcc.clear();
   FAccView = {};
   FAccOwned = false;
@@ -146,19 +146,25 @@ std::size_t TRecordAssembler::CountQuotes(std::size_t from) const {
 
 void TRecordAssembler::Pad() {
   const auto expected = static_cast<std::size_t>(std::max(FExpectedColumns, 0));
+  if (FValueCount >= expected) return;
   if (FValues.size() < expected) FValues.resize(expected);
+  std::fill(FValues.begin() + static_cast<std::ptrdiff_t>(FValueCount),
+            FValues.begin() + static_cast<std::ptrdiff_t>(expected), std::string_view());
+  FValueCount = expected;
 }
 
 void TRecordAssembler::Split() {
   const std::size_t count = FSplitter.FieldCount();
-  if (FValues.size() != count) FValues.resize(count);
+  if (FValues.size() < count) FValues.resize(count);
   FSplitter.FieldsInto(Acc(), FValues.data());
+  FValueCount = count;
 }
 
 void TRecordAssembler::TakeHeader() {
-  FColumnNames.assign(FValues.begin(), FValues.end());
+  const std::span<const std::string_view> names = Values();
+  FColumnNames.assign(names.begin(), names.end());
   FExpectedColumns = static_cast<std::int32_t>(FColumnNames.size());
-  FValues.clear();
+  FValueCount = 0;
 }
 
 // A record of one line read and split in one pass over the source's buffer. Anything else (the
@@ -168,8 +174,10 @@ bool TRecordAssembler::NextFromBlock(TLineSource& source) {
   if (FRecordCount == 0 || !FReplaceChars.empty() || !FSplitter.ScansLines()) return false;
   TLineSource::TBlock block;
   if (!source.PeekBlock(block)) return false;
+  // A multi-line record's first line is left to the line-by-line path without a walk.
+  const bool joinsOddLines = FMultiLine && FQuoteChar != 0;
   TFieldSplitter::TLineScan scan;
-  if (!FSplitter.ScanLine(block.Text, block.Begin, block.Id, scan)) return false;
+  if (!FSplitter.ScanLine(block.Text, block.Begin, block.Id, !joinsOddLines, scan, FValues)) return false;
   const std::string_view text = block.Text;
   std::size_t breakLength = 0;
   if (scan.End < text.size()) {
@@ -182,8 +190,8 @@ bool TRecordAssembler::NextFromBlock(TLineSource& source) {
   }
   const std::string_view line = text.substr(block.Begin, scan.End - block.Begin);
   if (IsBlank(line)) return false;
-  const bool shortRecord = FSplitter.FieldCount() < static_cast<std::size_t>(std::max(FExpectedColumns, 0));
-  if (FMultiLine && ((FQuoteChar != 0 && scan.Quotes % 2 == 1) || shortRecord)) return false;
+  const bool shortRecord = scan.Fields < static_cast<std::size_t>(std::max(FExpectedColumns, 0));
+  if ((joinsOddLines && scan.OddQuotes) || (FMultiLine && shortRecord)) return false;
 
   source.SkipLine(line.size(), breakLength);
   ++FLinesRead;
@@ -194,7 +202,7 @@ bool TRecordAssembler::NextFromBlock(TLineSource& source) {
   FOpenCursor = FCloseCursor = FCloseAfterOpenCursor = 0;
   ++FGeneration;
   ++FRecordCount;
-  Split();
+  FValueCount = scan.Fields;
   if (shortRecord) Pad();
   return true;
 }
@@ -229,7 +237,7 @@ void TRecordAssembler::Next(TLineSource& source) {
         if (pad) Pad();
         return;
       }
-      FValues.clear();
+      FValueCount = 0;
       FEof = true;
       ++FRecordCount;
       return;

@@ -252,7 +252,7 @@ bool TTxtReader::SeekPosition(const TReadPosition& position) {
 }
 
 std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {
-  const std::vector<std::string_view>& values = FAssembler.Values();
+  const std::span<const std::string_view> values = FAssembler.Values();
   if (i >= 0 && static_cast<std::size_t>(i) < values.size()) return std::string(values[static_cast<std::size_t>(i)]);
   const std::int32_t expected = FAssembler.ExpectedColumns();
   if (i < 0 || i >= expected) {
@@ -267,7 +267,7 @@ std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {
 
 // The row loop's path: the field's text goes into the caller's buffer without a new string.
 void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
-  const std::vector<std::string_view>& values = FAssembler.Values();
+  const std::span<const std::string_view> values = FAssembler.Values();
   const bool fileNameColumn = FileNameAsColumn() && i == static_cast<std::int32_t>(FColumnNames.size());
   if (!fileNameColumn && i >= 0 && static_cast<std::size_t>(i) < values.size()) {
     // clear and append: the buffer's room is reused without assign's general replace.
@@ -302,7 +302,7 @@ std::int32_t TTxtReader::SurplusCount() const {
 }
 
 std::string TTxtReader::SurplusValue(std::int32_t i) const {
-  const std::vector<std::string_view>& values = FAssembler.Values();
+  const std::span<const std::string_view> values = FAssembler.Values();
   const std::size_t k = FColumnNames.size() + static_cast<std::size_t>(i);
   return i >= 0 && k < values.size() ? std::string(values[k]) : std::string();
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -112,7 +113,7 @@ class TTxtReader final : public TFileReader {
 
   // Fast access to the current record without copies: valid until the next Next, GotoIndex or
   // Close. Holds every field of the record (a record may have more fields than columns).
-  const std::vector<std::string_view>& Values() const { return FAssembler.Values(); }
+  std::span<const std::string_view> Values() const { return FAssembler.Values(); }
   std::int32_t RecordCount() const { return FAssembler.RecordCount(); }
   bool Eof() const { return FAssembler.Eof(); }
   // Byte offset in the file where reading begins (line StartRow).

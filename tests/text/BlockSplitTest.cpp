@@ -44,6 +44,15 @@ const TSplitCase kSplitCases[] = {
      false,
      0,
      {{"h", "v", "t"}, {"1", "said \"yes\"", "x"}, {"2", "\"", "y"}, {"3", "a\"", "z"}}},
+    // Unquoted copies of several values of one line share one buffer: the first must not move
+    // when the next is added.
+    {"DoubledQuotesInSeveralValues",
+     "h,v,w\n1,\"" + std::string(20, 'a') + "\"\"" + std::string(20, 'b') + "\",\"" + std::string(30, 'c') + "\"\"\"\n",
+     u',',
+     u'"',
+     false,
+     0,
+     {{"h", "v", "w"}, {"1", std::string(20, 'a') + "\"" + std::string(20, 'b'), std::string(30, 'c') + "\""}}},
     {"LastLineWithoutBreak", "a,b\n1,2\n3,4", u',', u'"', false, 0, {{"a", "b"}, {"1", "2"}, {"3", "4"}}},
     {"QuotedFieldOverLines",
      "a,b,c\n1,\"first\r\nsecond\",3\r\n4,\"x\ny\",6\n",
