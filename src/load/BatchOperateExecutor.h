@@ -102,7 +102,7 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   struct TBatchRows {
     std::int32_t Start = 0;  // run row number (from 0) of its first row
     std::int32_t Count = 0;
-    bool Failed = false;  // its array execution failed: replayed row by row
+    bool Failed = false;         // its array execution failed: replayed row by row
     std::int64_t Unmatched = 0;  // of its rows written in the open transaction, those found by none
     std::string RawArena;
     std::vector<TCell> Cells;

@@ -178,7 +178,8 @@ std::string TSqlCreator::FillLiteral(const std::string& statement, std::int32_t 
   const std::string target = whole ? field.Expression : ":" + field.ParamName;
   std::string filled = ReplaceOutsideQuotes(statement, target, literal, BackslashEscapes());
   if (!whole && !field.FormatParamName.empty()) {
-    filled = ReplaceOutsideQuotes(filled, ":" + field.FormatParamName, QuotedLiteral(FRecordFormat), BackslashEscapes());
+    filled =
+        ReplaceOutsideQuotes(filled, ":" + field.FormatParamName, QuotedLiteral(FRecordFormat), BackslashEscapes());
   }
   return filled;
 }

@@ -282,7 +282,8 @@ void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
 void TTxtReader::AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const {
   const std::span<const std::string_view> values = FAssembler.Values();
   // The file-name column and columns the record lacks come the general way.
-  const std::size_t direct = std::min({static_cast<std::size_t>(std::max(count, 0)), values.size(), FColumnNames.size()});
+  const std::size_t direct =
+      std::min({static_cast<std::size_t>(std::max(count, 0)), values.size(), FColumnNames.size()});
   for (std::size_t i = 0; i < direct; ++i) {
     texts.append(values[i].data(), values[i].size());
     ends.push_back(texts.size());

@@ -1,5 +1,3 @@
-#include "text/TxtReader.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +10,7 @@
 #include "base/Log.h"
 #include "support/TempDir.h"
 #include "text/TxtFileLineCounter.h"
+#include "text/TxtReader.h"
 
 namespace corvina {
 namespace {
@@ -103,7 +102,15 @@ const TStartRowCase kStartRowCases[] = {
     {"CarriageReturnsAndLineFeeds", "l1\r\nl2\rl3\r\nl4\r\n", 3, "", {{"l3"}, {"l4"}}},
     {"WithByteOrderMark", "\xEF\xBB\xBFl1\nl2\nl3\n", 3, "", {{"l3"}}},
     {"MultiByteCharactersBefore", "\xC3\xA9\xC3\xA9\n\xE2\x82\xAC\nl3\n", 3, "UTF-8", {{"l3"}}},
-    {"Utf16LittleEndian", std::string("\xFF\xFE" "1\0\n\0" "2\0\n\0" "3\0\n\0", 14), 3, "", {{"3"}}},
+    {"Utf16LittleEndian",
+     std::string("\xFF\xFE"
+                 "1\0\n\0"
+                 "2\0\n\0"
+                 "3\0\n\0",
+                 14),
+     3,
+     "",
+     {{"3"}}},
     {"StartRowOne", "l1\nl2\n", 1, "", {{"l1"}, {"l2"}}},
     {"StartRowZero", "l1\nl2\n", 0, "", {{"l1"}, {"l2"}}},
     {"BeyondTheEnd", "l1\nl2\n", 9, "", {}},
@@ -364,7 +371,11 @@ const TBadInputCase kBadInputCases[] = {
     {"CrLfInsideValueKept", "a,b\r\n1,\"x\r\ny\"\r\n", MultiLineOptions(), {{"a", "b"}, {"1", "x\r\ny"}}},
     {"CarriageReturnInsideValueKept", "a,b\r1,\"x\ry\"\r", MultiLineOptions(), {{"a", "b"}, {"1", "x\ry"}}},
     {"MixedBreaksInsideValueKept", "a,b\n1,\"x\ny\r\nz\"", MultiLineOptions(), {{"a", "b"}, {"1", "x\ny\r\nz"}}},
-    {"Utf16LineFeedInsideValueKept", std::string("\xFF\xFE" "1\0,\0\"\0x\0\n\0y\0\"\0\n\0", 18), MultiLineOptions(),
+    {"Utf16LineFeedInsideValueKept",
+     std::string("\xFF\xFE"
+                 "1\0,\0\"\0x\0\n\0y\0\"\0\n\0",
+                 18),
+     MultiLineOptions(),
      {{"1", "x\ny"}}},
     // Without a header the first record is data: its empty values are columns too.
     {"FirstRecordEndingInEmptyValues", "a;b;;\nc;d;e;f\n", NoHeader(u';'), {{"a", "b", "", ""}, {"c", "d", "e", "f"}}},
