@@ -140,6 +140,8 @@ class TBatchOperateExecutor final : public TDBWriteExecutor {
   // holds the server's message). A lost connection raises TWriteInterrupted.
   bool KeepSettled(TBuffer& buffer, std::vector<TFailure>& failures, std::string& conflict);
   void RunOpenBatchesAgain(std::vector<TFailure>& failures);
+  // Waits for the running batch and rolls the transaction back; a failure is only logged.
+  void RollBackOpenWork();
   // The open rows were rolled back: none of them is written.
   void ForgetUnmatched();
   // Raises TWriteInterrupted when the batches still meet lock conflicts after kLockConflictRuns.

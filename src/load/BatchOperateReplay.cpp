@@ -150,13 +150,7 @@ void TBatchOperateExecutor::CommitOrRunAgain(std::vector<TFailure>& failures, st
 }
 
 void TBatchOperateExecutor::TakeOpenRows(TBatchOperateExecutor& other) {
-  other.WaitRunning();
-  try {
-    TUniConnection& connection = other.Connection();
-    if (connection.Connected()) connection.Rollback();
-  } catch (const std::exception& e) {
-    TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
-  }
+  other.RollBackOpenWork();
   if (other.FRunning != nullptr) {
     other.KeepRows(*other.FRunning);
     other.FRunning = nullptr;
@@ -178,7 +172,7 @@ void TBatchOperateExecutor::AppendOpenRunRows(std::vector<std::int32_t>& rows) c
   }
 }
 
-void TBatchOperateExecutor::AbandonOpenRows() {
+void TBatchOperateExecutor::RollBackOpenWork() {
   WaitRunning();
   try {
     TUniConnection& connection = Connection();
@@ -186,6 +180,10 @@ void TBatchOperateExecutor::AbandonOpenRows() {
   } catch (const std::exception& e) {
     TLog::GetGlobal().Debug(std::string("TBatchOperateExecutor: rollback of the open rows failed: ") + e.what());
   }
+}
+
+void TBatchOperateExecutor::AbandonOpenRows() {
+  RollBackOpenWork();
   ForgetOpenRows();
   ResetFailures();
 }

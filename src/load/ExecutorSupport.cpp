@@ -68,6 +68,15 @@ void BindFormatValue(TUniParam& param, int slot, const TParamValue& value) {
   }
 }
 
+std::string SessionVariable(TUniConnection& connection, const std::string& name) {
+  TUniQuery query(&connection);
+  query.SetSQL("select @@session." + name);
+  query.Open();
+  std::string value = query.Eof() ? std::string() : query.Fields(0).AsString();
+  query.Close();
+  return value;
+}
+
 bool TransactionStillOpen(TUniConnection& connection) {
   if (connection.InXaTransaction()) {
     // An XA transaction the server has ended stays "open" until rolled back; only a statement

@@ -32,6 +32,9 @@ void BindFormatValue(TUniParam& param, int slot, const TParamValue& value);
 // server roll the whole transaction back, most other errors only the statement.
 bool TransactionStillOpen(TUniConnection& connection);
 
+// A session variable's value as text (empty: no row), e.g. "sql_mode".
+std::string SessionVariable(TUniConnection& connection, const std::string& name);
+
 // Whether a row of `rowBytes` value bytes in `fieldCount` fields still fits in one packet of the
 // server's limit (0: unknown, always fits) with its statement's framing.
 bool RowFitsPacket(std::size_t rowBytes, std::size_t fieldCount, std::size_t limit);

@@ -12,6 +12,7 @@
 #include "db/UniConnection.h"
 #include "engine/DataWriter.h"
 #include "load/BatchOperateExecutor.h"
+#include "load/ExecutorSupport.h"
 
 namespace corvina {
 
@@ -63,11 +64,7 @@ void TParallelBatchExecutor::Begin() {
   SetBatchSize(FLanes.front().Executor->BatchSize());
   FLockWait.clear();
   try {
-    TUniQuery wait(FLanes.front().Connection);
-    wait.SetSQL("select @@session.innodb_lock_wait_timeout");
-    wait.Open();
-    const std::string seconds = wait.Eof() ? std::string() : wait.Fields(0).AsString();
-    wait.Close();
+    const std::string seconds = SessionVariable(*FLanes.front().Connection, "innodb_lock_wait_timeout");
     if (!seconds.empty()) {
       for (TLane& lane : FLanes) SetLockWait(*lane.Connection, kLaneLockWait);
       FLockWait = seconds;

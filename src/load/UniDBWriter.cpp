@@ -1,5 +1,7 @@
 #include "load/UniDBWriter.h"
 
+#include <optional>
+
 #include "base/CommitJournal.h"
 #include "base/Errors.h"
 #include "base/Log.h"
@@ -9,6 +11,7 @@
 #include "db/UniConnection.h"
 #include "load/BatchOperateExecutor.h"
 #include "load/BatchWorker.h"
+#include "load/ExecutorSupport.h"
 #include "load/OneByOneExecutor.h"
 #include "load/ParallelBatchExecutor.h"
 #include "load/SqlCreator.h"
@@ -31,18 +34,9 @@ bool HasModeWord(const std::string& mode, const std::string& word) {
   return false;
 }
 
-std::string SessionMode(TUniConnection& connection) {
-  TUniQuery query(&connection);
-  query.SetSQL("select @@SESSION.sql_mode");
-  query.Open();
-  std::string mode = query.Eof() ? std::string() : query.Fields(0).AsString();
-  query.Close();
-  return mode;
-}
-
 // The session's SQL mode with strict checking; whether it had to be changed (old: the mode before).
 bool MakeStrict(TUniConnection& connection, std::string& old) {
-  const std::string mode = SessionMode(connection);
+  const std::string mode = SessionVariable(connection, "sql_mode");
   if (HasModeWord(mode, kStrictMode) || HasModeWord(mode, "STRICT_ALL_TABLES")) return false;
   const std::string strict = mode.empty() ? std::string(kStrictMode) : mode + "," + kStrictMode;
   connection.ExecSQL("set session sql_mode = '" + connection.EscapeString(strict) + "'");
@@ -130,6 +124,7 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
     return {};
   }
   TUniConnection& main = *Connection();
+  std::optional<std::string> mode;  // the destination session's, read once when a helper connects
   FHelpers.resize(static_cast<std::size_t>(wanted - 1));
   std::vector<TUniConnection*> helpers;
   std::vector<TServerSession> sessions;
@@ -147,7 +142,8 @@ std::vector<TUniConnection*> TUniDBWriter::OpenHelpers() {
       }
       helper->Connect();
       // The same mode as the destination session (strict, and its quoting of literals).
-      helper->ExecSQL("set session sql_mode = '" + helper->EscapeString(SessionMode(main)) + "'");
+      if (!mode) mode = SessionVariable(main, "sql_mode");
+      helper->ExecSQL("set session sql_mode = '" + helper->EscapeString(*mode) + "'");
     }
     helpers.push_back(helper.get());
     sessions.push_back({helper->Server(), helper->Port(), helper->ConnectionId()});
