@@ -385,19 +385,29 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
     const std::uint64_t lineStart = from >= base ? std::uint64_t{1} << (from - base) : 0;
     if ((m.Blank & ((cuts << 1) | startCarry | lineStart) & range) != 0) return false;
     startCarry = cuts >> 63;
-    // The current piece's bits in this chunk: those from its first byte on.
-    std::uint64_t own = fieldStart > base ? ~std::uint64_t{0} << (fieldStart - base) : ~std::uint64_t{0};
+    // The quotes of the current piece and of those after it in this chunk.
+    std::uint64_t pending = fieldStart > base ? quotes & (~std::uint64_t{0} << (fieldStart - base)) : quotes;
     while (cuts != 0) {
+      if (!quoteSeen) {
+        // The cuts before the next quote end plain pieces.
+        const std::uint64_t before = pending != 0 ? (pending & (0 - pending)) - 1 : ~std::uint64_t{0};
+        for (std::uint64_t plain = cuts & before; plain != 0; plain &= plain - 1) {
+          const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(plain));
+          fields[count++] = std::string_view(b + fieldStart, at - fieldStart);
+          fieldStart = at + 1;
+        }
+        cuts &= ~before;
+        if (cuts == 0) break;
+      }
+      // This cut ends a piece that holds quotes.
       const std::uint64_t cut = cuts & (0 - cuts);
       const std::size_t at = base + static_cast<std::size_t>(__builtin_ctzll(cuts));
       cuts &= cuts - 1;
-      const std::uint64_t mine = quotes & own & (cut - 1);
+      const std::uint64_t mine = pending & (cut - 1);
       const std::uint64_t others = mine & (mine - 1);
-      own = ~((cut << 1) - 1);
-      if (!quoteSeen && mine == 0) {
-        fields[count++] = std::string_view(b + fieldStart, at - fieldStart);
-      } else if (!quoteSeen && (others & (others - 1)) == 0 && fieldStart + 2 <= at && b[fieldStart] == quote &&
-                 b[at - 1] == quote) {
+      pending &= ~((cut << 1) - 1);
+      if (!quoteSeen && (others & (others - 1)) == 0 && fieldStart + 2 <= at && b[fieldStart] == quote &&
+          b[at - 1] == quote) {
         // Quoted, its two quotes the first and last byte: the common quoted value.
         fields[count++] = std::string_view(b + fieldStart + 1, at - fieldStart - 2);
       } else if (quotedPiece(fieldStart, at, fields[count])) {
@@ -408,7 +418,7 @@ bool TFieldSplitter::SplitPlain(TMasks& masks, const char* b, std::size_t from, 
       fieldStart = at + 1;
       quoteSeen = false;
     }
-    quoteSeen = quoteSeen || (quotes & own) != 0;
+    quoteSeen = quoteSeen || pending != 0;
   }
   if (inside != 0) return false;
   if (!quoteSeen) {
