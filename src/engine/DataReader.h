@@ -39,6 +39,12 @@ class TDataReader : public TObject {
   // row: the row loop reads every value of every row through these.
   virtual void ColumnValueInto(std::int32_t i, std::string& out) const { out = ColumnValue(i); }
   virtual void FilteredValueInto(std::int32_t i, std::string& out) const { out = FilteredValue(i); }
+  // The filtered value as a view, valid until the next row: into the reader's own record where it
+  // holds the text as it stands, else into scratch.
+  virtual std::string_view FilteredValueView(std::int32_t i, std::string& scratch) const {
+    FilteredValueInto(i, scratch);
+    return scratch;
+  }
   // The values of columns [0, count) appended to texts, the end of each in texts to ends: the row
   // loop keeps every row's source texts this way until its transaction is settled.
   virtual void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,7 +40,7 @@ class TDataWriter : public TObject {
   virtual void BeforeWork() {}
   virtual void AfterWork() {}
   virtual void NewRecord() {}
-  virtual void SetValue(std::int32_t i, const std::string& value) {
+  virtual void SetValue(std::int32_t i, std::string_view value) {
     (void)i;
     (void)value;
   }

@@ -60,6 +60,11 @@ void TPartColumnDataReader::FilteredValueInto(std::int32_t i, std::string& out) 
   }
 }
 
+std::string_view TPartColumnDataReader::FilteredValueView(std::int32_t i, std::string& scratch) const {
+  const std::int32_t k = InnerColumn(i);
+  return k == -1 ? std::string_view() : Inner().FilteredValueView(k, scratch);
+}
+
 TPartColumnDataReader& TPartColumnDataReaderAdapter::NewPartColumnDataReader(
     TDataReader& inner, const std::vector<std::string>& columnMap) {
   FReader.reset();

@@ -28,6 +28,9 @@ class TFilterDataReader : public TDataReader {
   std::string FilteredValue(std::int32_t i) const override { return FInner.FilteredValue(i); }
   void ColumnValueInto(std::int32_t i, std::string& out) const override { FInner.ColumnValueInto(i, out); }
   void FilteredValueInto(std::int32_t i, std::string& out) const override { FInner.FilteredValueInto(i, out); }
+  std::string_view FilteredValueView(std::int32_t i, std::string& scratch) const override {
+    return FInner.FilteredValueView(i, scratch);
+  }
   std::int32_t SurplusCount() const override { return FInner.SurplusCount(); }
   std::string SurplusValue(std::int32_t i) const override { return FInner.SurplusValue(i); }
   std::int32_t TotalRows() override { return FInner.TotalRows(); }
@@ -62,6 +65,7 @@ class TPartColumnDataReader : public TFilterDataReader {
   std::string FilteredValue(std::int32_t i) const override;
   void ColumnValueInto(std::int32_t i, std::string& out) const override;
   void FilteredValueInto(std::int32_t i, std::string& out) const override;
+  std::string_view FilteredValueView(std::int32_t i, std::string& scratch) const override;
   std::int32_t ColumnCount() const override { return static_cast<std::int32_t>(FColumnMap.size()); }
   std::string ClassName() const override { return "TPartColumnDataReader"; }
 

@@ -200,7 +200,7 @@ void TTxtWriter::NewRecord() {
   FValuesInLine = 0;
 }
 
-void TTxtWriter::SetValue(std::int32_t i, const std::string& value) {
+void TTxtWriter::SetValue(std::int32_t i, std::string_view value) {
   if (FValuesInLine++ > 0) FLine += FDelimiter;
   const auto column = static_cast<std::size_t>(i);
   if (!FQuoteAll && column < FNumeric.size() && FNumeric[column]) {

@@ -84,7 +84,7 @@ class TTxtWriter final : public TFlatFileWriter {
   void BeforeWork() override;
   void AfterWork() override;
   void NewRecord() override;
-  void SetValue(std::int32_t i, const std::string& value) override;
+  void SetValue(std::int32_t i, std::string_view value) override;
   void Write() override;
   std::string DescText() const override { return "To File: " + FilePath(); }
 

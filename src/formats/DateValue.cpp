@@ -11,25 +11,30 @@
 namespace corvina {
 
 bool IsBlankDate(std::string_view value) {
-  static constexpr std::array<std::string_view, 12> kBlank = {
-      "",
-      "-",
-      "--",
-      "null",
-      "N/A",
-      "1899-12-31",
-      "1899-12-31 00:00:00",
-      "1900-01-01",
-      "1900-01-01 00:00:00",
-      "0000-00-00 00:00:00.0",
-      "00-00-0000",
-      "0/0/0 0:0:0.0",
-  };
-  // Most dates are 8 to 10 characters: only the blanks of their length are compared.
-  for (const std::string_view blank : kBlank) {
-    if (blank.size() == value.size() && SameTextAscii(value, blank)) return true;
+  // Every date value passes here: only the blanks of its length are compared, and only the
+  // words among them without regard to case.
+  switch (value.size()) {
+    case 0:
+      return true;
+    case 1:
+      return value == "-";
+    case 2:
+      return value == "--";
+    case 3:
+      return SameTextAscii(value, "N/A");
+    case 4:
+      return SameTextAscii(value, "null");
+    case 10:
+      return value == "1899-12-31" || value == "1900-01-01" || value == "00-00-0000";
+    case 13:
+      return value == "0/0/0 0:0:0.0";
+    case 19:
+      return value == "1899-12-31 00:00:00" || value == "1900-01-01 00:00:00";
+    case 21:
+      return value == "0000-00-00 00:00:00.0";
+    default:
+      return false;
   }
-  return false;
 }
 
 namespace {

@@ -166,7 +166,7 @@ void TBatchOperateExecutor::BeginRow() {
   for (std::size_t i = 0; i < FFieldCount; ++i) Cell(rows, rows.Count, static_cast<std::int32_t>(i)).Set = false;
 }
 
-void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
+void TBatchOperateExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) {
   (void)row;  // the slot is the next free one of the filling batch, whatever the caller counts
   if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FFieldCount) return;
   TBuffer& buffer = Filling();

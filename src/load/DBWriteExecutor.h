@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/Object.h"
@@ -33,7 +34,7 @@ class TDBWriteExecutor : public TObject {
   virtual void Begin() {}
   virtual void End() {}
   virtual void PostRow(std::int32_t row) = 0;
-  virtual void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) = 0;
+  virtual void SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) = 0;
   virtual void BeginRow() {}
   virtual void SetQuery(TUniQuery* query) { FQuery = query; }
 

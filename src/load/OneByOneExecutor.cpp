@@ -81,7 +81,7 @@ void TOneByOneExecutor::BeginRow() {
   FRowBytes = 0;
 }
 
-void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
+void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) {
   (void)row;
   if (fieldIndex < 0 || static_cast<std::size_t>(fieldIndex) >= FParams.size()) return;
   const auto index = static_cast<std::size_t>(fieldIndex);
@@ -105,7 +105,7 @@ void TOneByOneExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, cons
   }
 }
 
-void TOneByOneExecutor::BindValue(std::int32_t fieldIndex, const std::string& text) {
+void TOneByOneExecutor::BindValue(std::int32_t fieldIndex, std::string_view text) {
   const auto index = static_cast<std::size_t>(fieldIndex);
   const TParamValue value = Creator().ParamValue(fieldIndex, text, FScratch);
   BindParamValue(*FParams[index], 0, value);

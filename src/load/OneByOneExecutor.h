@@ -30,7 +30,7 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
   // commit fails otherwise, every open row is a failure.
   void Flush() override;
   void PostRow(std::int32_t row) override;
-  void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
+  void SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) override;
   void BeginRow() override;
   void SetQuery(TUniQuery* query) override;
   std::int32_t PendingRowCount() const override { return static_cast<std::int32_t>(FOpenRows.size()); }
@@ -45,7 +45,7 @@ class TOneByOneExecutor final : public TDBWriteExecutor {
     bool Unmatched = false;  // its statement found no row
   };
 
-  void BindValue(std::int32_t fieldIndex, const std::string& text);
+  void BindValue(std::int32_t fieldIndex, std::string_view text);
   void BindUnset();
   // The open rows are committed: those that found no row are counted.
   void CountCommitted();

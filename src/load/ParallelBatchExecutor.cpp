@@ -93,7 +93,7 @@ void TParallelBatchExecutor::Flush() {
 
 void TParallelBatchExecutor::BeginRow() { Current().BeginRow(); }
 
-void TParallelBatchExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) {
+void TParallelBatchExecutor::SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) {
   Current().SetValue(row, fieldIndex, text);
 }
 

@@ -39,7 +39,7 @@ class TParallelBatchExecutor final : public TDBWriteExecutor {
   void Begin() override;
   void End() override;
   void PostRow(std::int32_t row) override;
-  void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override;
+  void SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) override;
   void BeginRow() override;
   std::int32_t PendingRowCount() const override { return FPosted - FSettled; }
 

@@ -100,7 +100,7 @@ class TSqlCreator : public TObject {
   // The value bound for the field (BIGINT as 64-bit integer when it fits, else text; DECIMAL as
   // its normalised text; floating point only for FLOAT and DOUBLE). Raises for text that cannot
   // be an integer, floating-point or boolean value of its column.
-  TParamValue ParamValue(std::int32_t fieldIndex, const std::string& raw, std::string& scratch);
+  TParamValue ParamValue(std::int32_t fieldIndex, std::string_view raw, std::string& scratch);
 
   // Classifies the field's notation on its first value, then normalises every value with it.
   std::string ParseNumber(std::int32_t fieldIndex, std::string_view value, TNumberTarget target);

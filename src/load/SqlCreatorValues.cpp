@@ -100,7 +100,7 @@ std::string TSqlCreator::ConvertDate(std::int32_t fieldIndex, const std::string&
   return out;
 }
 
-TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& raw, std::string& scratch) {
+TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, std::string_view raw, std::string& scratch) {
   TFieldInfo& field = Field(fieldIndex);
   TParamValue out;
   if (IsNullText(field, raw)) return out;
@@ -128,13 +128,13 @@ TParamValue TSqlCreator::ParamValue(std::int32_t fieldIndex, const std::string& 
       if (ReadInt64(scratch, value)) return TParamValue::OfInteger(value);
       // A BIGINT beyond 64 bits or not whole: the server decides on the text.
       if (field.Type == TFieldType::ftLargeint) return TParamValue::OfText(scratch);
-      throw Error("'" + raw + "' is not a valid integer value");
+      throw Error("'" + std::string(raw) + "' is not a valid integer value");
     }
     case TBindKind::Float: {
       double value = 0;
       const auto [end, ec] = std::from_chars(scratch.data(), scratch.data() + scratch.size(), value);
       if (ec != std::errc() || end != scratch.data() + scratch.size() || scratch.empty()) {
-        throw Error("'" + raw + "' is not a valid floating point value");
+        throw Error("'" + std::string(raw) + "' is not a valid floating point value");
       }
       return TParamValue::OfFloat(value);
     }

@@ -48,9 +48,9 @@ void TSqlWriter::FailWrite(const std::exception& e) const {
 
 void TSqlWriter::NewRecord() { FCurrent = FTemplate; }
 
-void TSqlWriter::SetValue(std::int32_t i, const std::string& value) {
+void TSqlWriter::SetValue(std::int32_t i, std::string_view value) {
   if (i < 0 || i >= FSqlCreator->FieldCount()) return;
-  FCurrent = FSqlCreator->FillLiteral(FCurrent, i, value);
+  FCurrent = FSqlCreator->FillLiteral(FCurrent, i, std::string(value));
 }
 
 void TSqlWriter::Write() {

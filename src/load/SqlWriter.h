@@ -34,7 +34,7 @@ class TSqlWriter final : public TFlatFileWriter {
   void BeforeWork() override;
   void AfterWork() override;
   void NewRecord() override;
-  void SetValue(std::int32_t i, const std::string& value) override;
+  void SetValue(std::int32_t i, std::string_view value) override;
   void Write() override;
   std::string DescText() const override { return "To File: " + FilePath(); }
   bool NeedsSourceStruct() const override { return true; }

@@ -274,7 +274,7 @@ void TUniDBWriter::NewRecord() {
   if (FExecutor) FExecutor->BeginRow();
 }
 
-void TUniDBWriter::SetValue(std::int32_t i, const std::string& value) {
+void TUniDBWriter::SetValue(std::int32_t i, std::string_view value) {
   if (!FExecutor) throw Error(ClassName() + ".SetValue before BeforeWork");
   FExecutor->SetValue(FRowCounter, i, value);
 }

@@ -32,7 +32,7 @@ class TUniDBWriter : public TDBWriter {
   void BeforeWork() override;
   void AfterWork() override;
   void NewRecord() override;
-  void SetValue(std::int32_t i, const std::string& value) override;
+  void SetValue(std::int32_t i, std::string_view value) override;
   void Write() override;
   bool WritesInBatches() const override { return FStrategy != kOneByOne; }
   bool HoldsRowsUntilCommit() const override { return true; }

@@ -304,10 +304,10 @@ void TGridDataConverter::ConvertOneRecord() {
   if (!FSettledBefore.empty() && WasSettledBefore()) return;
   if (RejectsSurplusValues()) return;
   FWriter->NewRecord();
-  std::string& value = FValue;
+  std::string_view value;
   for (std::int32_t i = 0; i < FColumnCount; ++i) {
     try {
-      FReader->FilteredValueInto(i, value);
+      value = FReader->FilteredValueView(i, FValue);
     } catch (const std::exception& e) {
       Global().Debug("TGridDataConverter.ConvertOneRecord DataReader.FilteredValue(" + std::to_string(i) + ")");
       HandleReadError(e.what());
@@ -397,11 +397,12 @@ void TGridDataConverter::HandleReadError(const std::string& error) {
   ReportRowError("Read Data Error, at: " + FReader->PositionText(), error);
 }
 
-void TGridDataConverter::HandleValueError(std::int32_t column, const std::string& value, const std::string& error) {
+void TGridDataConverter::HandleValueError(std::int32_t column, std::string_view value, const std::string& error) {
   ++Status().ErrorRows;
   Rejected();
   const std::string message = "Set Value Error, at " + FReader->PositionText() + ", Col: " + std::to_string(column) +
-                              " [" + FReader->ColumnName(column) + "]" + ", Value: " + ShortValueText(value);
+                              " [" + FReader->ColumnName(column) + "]" +
+                              ", Value: " + ShortValueText(std::string(value));
   FBadFileCreator->WriteCurrentRow();
   ReportRowError(message, error);
 }

@@ -143,7 +143,7 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::string WrittenPastResumeText() const;
   bool RejectsSurplusValues();
   void HandleReadError(const std::string& error);
-  void HandleValueError(std::int32_t column, const std::string& value, const std::string& error);
+  void HandleValueError(std::int32_t column, std::string_view value, const std::string& error);
   void HandleWriteError(const std::string& error);
   void HandleBatchFailure(const std::string& error);
   // The failed rows of a batch: counted and written to the bad-record file.

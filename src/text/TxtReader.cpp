@@ -265,18 +265,24 @@ std::string TTxtReader::ColumnValueNoFileName(std::int32_t i) const {
   return {};
 }
 
-// The row loop's path: the field's text goes into the caller's buffer without a new string.
+// The field's text goes into the caller's buffer without a new string.
 void TTxtReader::ColumnValueInto(std::int32_t i, std::string& out) const {
+  const std::string_view value = FilteredValueView(i, out);
+  if (value.data() == out.data()) return;
+  // clear and append: the buffer's room is reused without assign's general replace.
+  out.clear();
+  out.append(value.data(), value.size());
+}
+
+// The row loop's path: a field of the record is handed out where it lies.
+std::string_view TTxtReader::FilteredValueView(std::int32_t i, std::string& scratch) const {
   const std::span<const std::string_view> values = FAssembler.Values();
   const bool fileNameColumn = FileNameAsColumn() && i == static_cast<std::int32_t>(FColumnNames.size());
   if (!fileNameColumn && i >= 0 && static_cast<std::size_t>(i) < values.size()) {
-    // clear and append: the buffer's room is reused without assign's general replace.
-    const std::string_view value = values[static_cast<std::size_t>(i)];
-    out.clear();
-    out.append(value.data(), value.size());
-    return;
+    return values[static_cast<std::size_t>(i)];
   }
-  out = ColumnValue(i);
+  scratch = ColumnValue(i);
+  return scratch;
 }
 
 void TTxtReader::AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const {

@@ -107,6 +107,7 @@ class TTxtReader final : public TFileReader {
   std::string ColumnValueNoFileName(std::int32_t i) const override;
   void ColumnValueInto(std::int32_t i, std::string& out) const override;
   void FilteredValueInto(std::int32_t i, std::string& out) const override { ColumnValueInto(i, out); }
+  std::string_view FilteredValueView(std::int32_t i, std::string& scratch) const override;
   void AppendColumnValues(std::int32_t count, std::string& texts, std::vector<std::size_t>& ends) const override;
   std::int32_t SurplusCount() const override;
   std::string SurplusValue(std::int32_t i) const override;

@@ -70,7 +70,7 @@ class TMemoryWriter final : public TDataWriter {
     return names;
   }
   void NewRecord() override { FRow.assign(static_cast<std::size_t>(FColumns), std::string()); }
-  void SetValue(std::int32_t i, const std::string& value) override {
+  void SetValue(std::int32_t i, std::string_view value) override {
     if (value == "!set") throw Error("value refused");
     FRow.at(static_cast<std::size_t>(i)) = value;
   }

@@ -1,7 +1,7 @@
-#include "load/DBWriteExecutor.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include "load/DBWriteExecutor.h"
 
 namespace corvina {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 class TRecordingExecutor final : public TDBWriteExecutor {
  public:
   void PostRow(std::int32_t row) override { (void)row; }
-  void SetValue(std::int32_t row, std::int32_t fieldIndex, const std::string& text) override {
+  void SetValue(std::int32_t row, std::int32_t fieldIndex, std::string_view text) override {
     (void)row;
     (void)fieldIndex;
     (void)text;
