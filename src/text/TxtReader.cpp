@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstring>
 
 #include "base/Errors.h"
 #include "base/Log.h"
@@ -290,9 +291,17 @@ void TTxtReader::AppendColumnValues(std::int32_t count, std::string& texts, std:
   // The file-name column and columns the record lacks come the general way.
   const std::size_t direct =
       std::min({static_cast<std::size_t>(std::max(count, 0)), values.size(), FColumnNames.size()});
+  // Both buffers grow once per record; the values are then copied one after the other.
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < direct; ++i) bytes += values[i].size();
+  std::size_t end = texts.size();
+  texts.resize(end + bytes);
+  const std::size_t firstEnd = ends.size();
+  ends.resize(firstEnd + direct);
   for (std::size_t i = 0; i < direct; ++i) {
-    texts.append(values[i].data(), values[i].size());
-    ends.push_back(texts.size());
+    if (!values[i].empty()) std::memcpy(texts.data() + end, values[i].data(), values[i].size());
+    end += values[i].size();
+    ends[firstEnd + i] = end;
   }
   std::string value;
   for (auto i = static_cast<std::int32_t>(direct); i < count; ++i) {
