@@ -88,6 +88,9 @@ class TDataReader : public TObject {
 
  protected:
   void SetCurrentRow(std::int32_t row) { FCurrentRow = row; }
+  // AppendColumnValues for columns [first, count), each through ColumnValueInto.
+  void AppendColumnValuesFrom(std::int32_t first, std::int32_t count, std::string& texts,
+                              std::vector<std::size_t>& ends) const;
 
  private:
   bool FHasHeader = false;

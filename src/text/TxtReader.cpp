@@ -303,12 +303,7 @@ void TTxtReader::AppendColumnValues(std::int32_t count, std::string& texts, std:
     end += values[i].size();
     ends[firstEnd + i] = end;
   }
-  std::string value;
-  for (auto i = static_cast<std::int32_t>(direct); i < count; ++i) {
-    ColumnValueInto(i, value);
-    texts += value;
-    ends.push_back(texts.size());
-  }
+  AppendColumnValuesFrom(static_cast<std::int32_t>(direct), count, texts, ends);
 }
 
 // Fields of the current record beyond the named columns.
