@@ -195,7 +195,7 @@ class TGridDataConverter final : public TIterativeConverter, private TCommitJour
   std::vector<std::size_t> FPendingEnds;
   std::vector<std::string> PendingValues(std::size_t index) const;
   std::size_t FPendingCount = 0;
-  std::string FValue;  // reused for every value read
+  std::string FValue;  // room for a value the reader builds rather than holds; reused
   std::function<void(const std::string&)> FSay;
   const TLoadCheckpoint* FCheckpoint = nullptr;  // borrowed
   std::optional<TCheckpointData> FResume;
