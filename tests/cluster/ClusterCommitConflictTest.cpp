@@ -29,18 +29,25 @@ using ::testing::ThrowsMessage;
 
 class ClusterCommitConflictTest : public test::ClusterFixture {
  protected:
-  // A load through the first node, keyed on id.
-  void Describe(TUniConnection& loader, TDBTableStruct& description, const std::string& table,
-                const std::string& loadType, std::int32_t connections) {
-    Configure(loader, 0);
-    loader.Connect();
-    description.SetConnection(&loader);
+  // A writer of a load through the first node, keyed on id; declared in the order it is built.
+  struct TLoad {
+    TUniConnection Loader;
+    TDBTableStruct Description;
+    TMysqlWriter Writer;
+  };
+  void Prepare(TLoad& load, const std::string& table, const std::string& loadType, std::int32_t connections) {
+    Configure(load.Loader, 0);
+    load.Loader.Connect();
+    TDBTableStruct& description = load.Description;
+    description.SetConnection(&load.Loader);
     description.SetSchemaName(Cluster.Schema);
     description.SetTableName(table);
     description.SetLoadType(loadType);
     description.SetUpdateKey("id");
     description.SetConnections(connections);
     description.FillStruct();
+    load.Writer.SetTableStruct(&description);
+    load.Writer.SetConnection(&load.Loader);
   }
   // Until every row is in the open transactions (seen uncommitted) and the writer's connections
   // are idle: their commits are their next statements.
@@ -83,23 +90,20 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
     const std::string rows = std::to_string(c.rows);
     Node(0).ExecSQL("insert into `" + table.Name() + "` (id, v) select seq, 'old' from seq_1_to_" + rows);
 
-    TUniConnection loader;
-    TDBTableStruct description;
-    Describe(loader, description, table.Name(), "Upsert", 1);
-    TMysqlWriter writer;
-    writer.SetTableStruct(&description);
-    writer.SetConnection(&loader);
+    TLoad load;
+    Prepare(load, table.Name(), "Upsert", 1);
+    TMysqlWriter& writer = load.Writer;
 
     TMemoryLogAppender log;
     TLog::GetGlobal().AddAppender(&log);
     writer.BeforeWork();
-    const int fields = static_cast<int>(description.FieldNames().size());
+    const int fields = static_cast<int>(load.Description.FieldNames().size());
     for (int id = 1; id <= c.rows; ++id) {
       writer.NewRecord();
       for (int field = 0; field < fields; ++field) writer.SetValue(field, field == 1 ? "new" : std::to_string(id));
       writer.Write();
     }
-    WaitUntilWritten(table.Name(), c.rows, {loader.ConnectionId()});
+    WaitUntilWritten(table.Name(), c.rows, {load.Loader.ConnectionId()});
     Node(1).ExecSQL("update `" + table.Name() + "` set v = 'other' where id = 5");
     ASSERT_EQ(test::Scalar(Node(1), "select row_count()"), "1");
 
@@ -125,12 +129,9 @@ TEST_F(ClusterCommitConflictTest, ACommitRefusedByCertificationRunsTheOpenRowsAg
 TEST_F(ClusterCommitConflictTest, ARowFailingOnlyWhenAConnectionRunsAgainIsReported) {
   test::RegisterLoadClasses();
   const test::TScopedTable table(Node(0), "conflict", "id INT PRIMARY KEY, v VARCHAR(20)");
-  TUniConnection loader;
-  TDBTableStruct description;
-  Describe(loader, description, table.Name(), "Append", 2);
-  TMysqlWriter writer;
-  writer.SetTableStruct(&description);
-  writer.SetConnection(&loader);
+  TLoad load;
+  Prepare(load, table.Name(), "Append", 2);
+  TMysqlWriter& writer = load.Writer;
 
   writer.BeforeWork();
   // One full batch for each connection: rows 1-1000 on the first, 1001-2000 on the second.
@@ -141,9 +142,9 @@ TEST_F(ClusterCommitConflictTest, ARowFailingOnlyWhenAConnectionRunsAgainIsRepor
     writer.SetValue(1, "new");
     writer.Write();
   }
-  const std::vector<TServerSession> helpers = loader.HelperSessions()->Get();
+  const std::vector<TServerSession> helpers = load.Loader.HelperSessions()->Get();
   ASSERT_EQ(helpers.size(), 1U);
-  WaitUntilWritten(table.Name(), kRows, {loader.ConnectionId(), helpers[0].Id});
+  WaitUntilWritten(table.Name(), kRows, {load.Loader.ConnectionId(), helpers[0].Id});
   Node(1).ExecSQL("insert into `" + table.Name() + "` values (1500, 'other')");
 
   EXPECT_THAT([&] { writer.Flush(); }, ThrowsMessage<Error>(HasSubstr("1500")));
